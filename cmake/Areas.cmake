@@ -200,9 +200,15 @@ function(vo_area_tests)
     if(VO_TEST_SHARD_SIZE GREATER 0)
       vo_add_test_shards(test_${area} "${tests}")
     else()
-      # A loaded machine can take longer than the default five seconds to list the tests.
+      # A loaded machine can take longer than the default five seconds to list the tests. A
+      # program with a time limit of its own (VO_TEST_SHARD_TIMEOUT_<target>: the end-to-end runs)
+      # gives it to each of its tests, in place of the preset's.
+      set(properties ENVIRONMENT "${VO_TEST_ENVIRONMENT}")
+      if(DEFINED VO_TEST_SHARD_TIMEOUT_test_${area})
+        list(APPEND properties TIMEOUT ${VO_TEST_SHARD_TIMEOUT_test_${area}})
+      endif()
       gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                           PROPERTIES ENVIRONMENT "${VO_TEST_ENVIRONMENT}")
+                           PROPERTIES ${properties})
     endif()
   endforeach()
 endfunction()
@@ -231,16 +237,23 @@ function(vo_add_test_shards target sources)
   # Tests named in VO_TEST_ALONE_<target> (full GoogleTest names) run as entries of their own
   # that have the machine to themselves (RUN_SERIAL), with the software renderer's thread count
   # left to its default of one per core: a test that times the program measures it, not its
-  # neighbours. The shards leave them out.
+  # neighbours. Tests named in VO_TEST_FIRST_<target> run as entries of their own started before
+  # every other (a long run that would otherwise end the suite alone on the machine), beside the
+  # others. The shards leave both out.
   set(alone "")
   if(DEFINED VO_TEST_ALONE_${target})
     set(alone ${VO_TEST_ALONE_${target}})
   endif()
-  list(LENGTH alone aloneCount)
-  math(EXPR count "${count} - ${aloneCount}")
+  set(first "")
+  if(DEFINED VO_TEST_FIRST_${target})
+    set(first ${VO_TEST_FIRST_${target}})
+  endif()
+  set(apart ${alone} ${first})
+  list(LENGTH apart apartCount)
+  math(EXPR count "${count} - ${apartCount}")
   set(shardFilter "")
-  if(aloneCount GREATER 0)
-    list(JOIN alone ":" joined)
+  if(apartCount GREATER 0)
+    list(JOIN apart ":" joined)
     set(shardFilter ";GTEST_FILTER=-${joined}")
   endif()
   math(EXPR shards "(${count} + ${size} - 1) / ${size}")
@@ -259,6 +272,15 @@ function(vo_add_test_shards target sources)
       ENVIRONMENT "${VO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}${shardFilter}"
       TIMEOUT ${timeout}
       COST ${cost})
+  endforeach()
+  math(EXPR firstCost "${cost} * 10")
+  foreach(test IN LISTS first)
+    set(name "${target}:${test}")
+    add_test(NAME ${name} COMMAND ${target} --gtest_also_run_disabled_tests --gtest_filter=${test})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${VO_TEST_ENVIRONMENT}"
+      TIMEOUT ${timeout}
+      COST ${firstCost})
   endforeach()
   foreach(test IN LISTS alone)
     set(name "${target}:${test}")

@@ -2,7 +2,7 @@
 # Rewrites the expected frame captures of the end-to-end runs (tests/entry/expected_frames/*.ppm):
 # builds the release program and the sample data tool, runs the program headless over a fresh
 # sample set with the fixed frame step (the end-to-end test's captures are of the same frames)
-# on a 640 x 480 screen (-vga, as the attract test runs it) until it has written its captures of
+# on a 640 x 480 screen (VO_TEST_DISPLAY_MODE=vga, as the attract test runs it) until it has written its captures of
 # the attract screens and movies, then stops it. The stage's
 # captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over, stage_world)
 # and the enemy families' (family_*, from stages 2 and 3) come from the stage end-to-end tests
@@ -19,7 +19,7 @@ mkdir -p "$run/prog" "$run/captures" "$expected"
 cp -r "$root/data/fs" "$run/prog/fs"
 "$release/sample_data" "$run/prog"
 ln "$release/game" "$run/prog/game" 2>/dev/null || cp "$release/game" "$run/prog/game"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_FIXED_STEP=1 VO_CAPTURE_DIR="$run/captures" "$run/prog/game" -vga >"$run/output.txt" 2>&1 &
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_FIXED_STEP=1 VO_CAPTURE_DIR="$run/captures" VO_TEST_DISPLAY_MODE=vga "$run/prog/game" >"$run/output.txt" 2>&1 &
 game=$!
 for _ in $(seq 1 600); do
   all=1

@@ -60,6 +60,12 @@ void ReadRenderWidth(const char* text) {
     g_renderWidthGiven = true;
 }
 
+// Without -rsw the render width is at most the chosen mode's display width.
+void CapRenderWidth() {
+    const uint32_t displayWidth = kDisplayModes[g_displayMode].displayWidth;
+    if (!g_renderWidthGiven && displayWidth < g_renderWidth) g_renderWidth = displayWidth;
+}
+
 }  // namespace
 
 const DisplayModeRow* App_GetDisplayModeRow(int32_t index) {
@@ -67,13 +73,12 @@ const DisplayModeRow* App_GetDisplayModeRow(int32_t index) {
 }
 
 int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv) {
-    int32_t namedMode = -1;
     for (int32_t i = 0; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument == nullptr || argument[0] != '-') continue;
         for (int32_t mode = 0; mode < DISPLAY_MODE_COUNT; ++mode) {
             if (strcmp(argument + 1, kDisplayModes[mode].name) == 0) {
-                namedMode = mode;
+                g_displayMode = mode;
                 break;
             }
         }
@@ -84,16 +89,26 @@ int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv) {
         g_displayMode = DISPLAY_MODE_XGA;
     } else if (IsExecOptionSet(EXEC_OPT_RESOLUTION_FDP)) {
         g_displayMode = DISPLAY_MODE_FDP;
-    } else if (namedMode >= 0) {
-        // A mode named on the command line ("-vga") is the screen its user asked for.
-        g_displayMode = namedMode;
     } else {
         g_displayMode = App_GetDefaultDisplayMode();
     }
 
-    uint32_t displayWidth = kDisplayModes[g_displayMode].displayWidth;
-    if (!g_renderWidthGiven && displayWidth < g_renderWidth) g_renderWidth = displayWidth;
+    CapRenderWidth();
     return 1;
+}
+
+bool App_ApplyTestDisplayMode(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    for (int32_t mode = 0; mode < DISPLAY_MODE_COUNT; ++mode) {
+        if (strcmp(name, kDisplayModes[mode].name) != 0) continue;
+        g_displayMode = mode;
+        CapRenderWidth();
+        VoPrintInfo("%s=%s: display mode %d for a test run", kTestDisplayModeVariable, name, mode);
+        return true;
+    }
+    VoPrintWarning("%s=\"%s\" names no display mode; the mode stays %s", kTestDisplayModeVariable, name,
+                   kDisplayModes[g_displayMode].name);
+    return false;
 }
 
 bool App_IsFullHD() {

@@ -25,9 +25,16 @@ inline constexpr uint32_t RENDER_WIDTH_MAX = 8192;
 const DisplayModeRow* App_GetDisplayModeRow(int32_t index);  // null outside 0..26
 
 // Reads the mode names and "-rsw<width>", then fixes the mode: RESOLUTION_XGA, else
-// RESOLUTION_FDP, else the last mode named ("-vga"), else the default mode. Without -rsw the
-// render width is capped by the display width. The exec options must be parsed first. Returns 1.
+// RESOLUTION_FDP, else the default mode (a name never survives). Without -rsw the render width is
+// capped by the display width. The exec options must be parsed first. Returns 1.
 int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv);
+
+// A test run's screen: the end-to-end tests set VO_TEST_DISPLAY_MODE to a mode name ("vga") so
+// that the software renderer draws few pixels; the mode replaces the one the command line's rule
+// chose, after it, and the render width is capped again. False (and a warning for a name not in
+// the table) when nothing changed.
+inline constexpr const char* kTestDisplayModeVariable = "VO_TEST_DISPLAY_MODE";
+bool App_ApplyTestDisplayMode(const char* name);
 
 // Development key ENABLE_FULLHD (default 1), read once.
 bool App_IsFullHD();

@@ -61,6 +61,7 @@ bool AppEntry_Start(const char* programPath, int argc, char** argv, AppEntryStat
 
     ParseExecOptions(state->argc, state->argv);
     ParseDisplayModeOptions(state->argc, state->argv);
+    App_ApplyTestDisplayMode(std::getenv(kTestDisplayModeVariable));
 
     App_GetWindowModeSize(&state->windowWidth, &state->windowHeight);
     SysData_Create(state->windowWidth, state->windowHeight);

@@ -1,5 +1,6 @@
 #include "entry/log_output.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,14 +17,8 @@ namespace {
 
 constexpr const char* kLogFileName = "game.log";
 constexpr const char* kStateFolderName = "vo_game";
-// The prefix of the printer's warning, error and object lines.
+// The prefix of the printer's warning and error lines.
 constexpr std::string_view kPrefixedLine = "00000000/";
-constexpr std::string_view kObjectLine = "00000000(";
-constexpr std::string_view kTrapLine = "VoErrorTrap";
-// The Direct3D stand-in reports unsupported and failing calls under its own prefix; script
-// errors carry theirs.
-constexpr std::string_view kDeviceLine = "[d3d9] ";
-constexpr std::string_view kScriptErrorLine = "[ScriptMgr]Error";
 // The memory of the lines remembered for repeat counting: their text and about what the table
 // spends on each. When it is full, the oldest lines seen only once are forgotten down to
 // kKeptBytes (lines with counters or times in them never repeat, and a cabinet prints a few every
@@ -39,8 +34,13 @@ struct LogState {
     bool terminalAll = false;
     std::string path;
     std::string pending;  // the printer hands lines over in pieces
+    win32::OutputLevel pendingLevel = win32::OutputLevel::kPlain;  // the most severe of its pieces
     LogLineObserver observer = nullptr;
-    std::unordered_map<std::string, uint64_t> counts;
+    struct Seen {
+        uint64_t count;
+        bool terminal;
+    };
+    std::unordered_map<std::string, Seen> counts;
     std::vector<const std::string*> order;  // the remembered lines (the table's keys), oldest first
     size_t rememberedBytes = 0;
 };
@@ -59,17 +59,21 @@ bool IsProgressWarning(std::string_view line) {
     return false;
 }
 
-bool ForTerminal(std::string_view line) {
-    if (IsProgressWarning(line)) return false;
-    return line.substr(0, kPrefixedLine.size()) == kPrefixedLine ||
-           line.substr(0, kObjectLine.size()) == kObjectLine ||
-           line.substr(0, kTrapLine.size()) == kTrapLine ||
-           line.substr(0, kDeviceLine.size()) == kDeviceLine ||
-           line.substr(0, kScriptErrorLine.size()) == kScriptErrorLine;
+// By the printer's level, not the text: a plain line that happens to look like a warning stays in
+// the log.
+bool ForTerminal(std::string_view line, win32::OutputLevel level) {
+    return level <= win32::OutputLevel::kWarning && !IsProgressWarning(line);
+}
+
+// Windows paths in messages (".\fs\bank\se_hit.bnk": the game's mounts and file names) are
+// shown in the host's form. After the conversion to UTF-8 every 0x5C byte is a backslash.
+void ShowPathsWithSlashes(std::string& utf8) {
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
 }
 
 void Emit(std::string_view line, bool terminal) {
-    const std::string utf8 = win32::ShiftJisToUtf8(line);
+    std::string utf8 = win32::ShiftJisToUtf8(line);
+    ShowPathsWithSlashes(utf8);
     if (g_Log.file != nullptr) {
         std::fwrite(utf8.data(), 1, utf8.size(), g_Log.file);
         std::fflush(g_Log.file);
@@ -80,10 +84,10 @@ void Emit(std::string_view line, bool terminal) {
     }
 }
 
-void EmitCount(const std::string& line, uint64_t count) {
+void EmitCount(const std::string& line, const LogState::Seen& seen) {
     std::string text = line.substr(0, line.size() - 1);  // without its newline
-    text += " [seen " + std::to_string(count) + " times]\n";
-    Emit(text, g_Log.terminalAll || ForTerminal(line));
+    text += " [seen " + std::to_string(seen.count) + " times]\n";
+    Emit(text, seen.terminal);
 }
 
 bool IsPowerOfTen(uint64_t n) {
@@ -98,7 +102,7 @@ void ForgetLinesSeenOnce() {
     kept.reserve(g_Log.order.size());
     for (const std::string* line : g_Log.order) {
         const auto found = g_Log.counts.find(*line);
-        if (g_Log.rememberedBytes > kKeptBytes && found->second == 1) {
+        if (g_Log.rememberedBytes > kKeptBytes && found->second.count == 1) {
             g_Log.rememberedBytes -= RememberedSize(*line);
             g_Log.counts.erase(found);
         } else {
@@ -109,12 +113,12 @@ void ForgetLinesSeenOnce() {
 }
 
 // One complete line, its newline included.
-void TakeLine(const std::string& line) {
-    const bool terminal = g_Log.terminalAll || ForTerminal(line);
+void TakeLine(const std::string& line, win32::OutputLevel level) {
+    const bool terminal = g_Log.terminalAll || ForTerminal(line, level);
     auto found = g_Log.counts.find(line);
     if (found != g_Log.counts.end()) {
-        const uint64_t count = ++found->second;
-        if (count >= 100 && IsPowerOfTen(count)) EmitCount(line, count);
+        const uint64_t count = ++found->second.count;
+        if (count >= 100 && IsPowerOfTen(count)) EmitCount(line, found->second);
         return;
     }
     // A line too long for what forgetting makes room for is written every time.
@@ -122,15 +126,17 @@ void TakeLine(const std::string& line) {
     const bool rememberable = size <= kRememberedBytes - kKeptBytes;
     if (rememberable && g_Log.rememberedBytes + size > kRememberedBytes) ForgetLinesSeenOnce();
     if (rememberable && g_Log.rememberedBytes + size <= kRememberedBytes) {
-        g_Log.order.push_back(&g_Log.counts.emplace(line, 1).first->first);
+        g_Log.order.push_back(&g_Log.counts.emplace(line, LogState::Seen{1, terminal}).first->first);
         g_Log.rememberedBytes += size;
     }
     Emit(line, terminal);
 }
 
 void TakeText(std::string_view text) {
+    const win32::OutputLevel level = win32::CurrentOutputLevel();
     std::lock_guard<std::mutex> lock(g_Log.mutex);
     for (size_t at = 0; at < text.size();) {
+        g_Log.pendingLevel = std::min(g_Log.pendingLevel, level);
         const size_t end = text.find('\n', at);
         if (end == std::string_view::npos) {
             g_Log.pending.append(text.substr(at));
@@ -138,8 +144,9 @@ void TakeText(std::string_view text) {
         }
         g_Log.pending.append(text.substr(at, end + 1 - at));
         if (g_Log.observer != nullptr) g_Log.observer(g_Log.pending);
-        TakeLine(g_Log.pending);
+        TakeLine(g_Log.pending, g_Log.pendingLevel);
         g_Log.pending.clear();
+        g_Log.pendingLevel = win32::OutputLevel::kPlain;
         at = end + 1;
     }
 }
@@ -199,12 +206,13 @@ void LogOutput_Close() {
     std::lock_guard<std::mutex> lock(g_Log.mutex);
     if (!g_Log.pending.empty()) {
         g_Log.pending += '\n';
-        TakeLine(g_Log.pending);
+        TakeLine(g_Log.pending, g_Log.pendingLevel);
         g_Log.pending.clear();
+        g_Log.pendingLevel = win32::OutputLevel::kPlain;
     }
     for (const std::string* line : g_Log.order) {
-        const uint64_t count = g_Log.counts[*line];
-        if (count > 1) EmitCount(*line, count);
+        const LogState::Seen& seen = g_Log.counts[*line];
+        if (seen.count > 1) EmitCount(*line, seen);
     }
     if (g_Log.file != nullptr) std::fclose(g_Log.file);
     g_Log.file = nullptr;

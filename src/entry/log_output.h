@@ -1,8 +1,9 @@
 // The program's output. The debug printer's whole stream goes to "game.log" in the program's
 // folder (in the user's state folder when the program's is not writable), replaced at each start;
-// the terminal shows the warnings and errors (the printer's prefixed lines and the device's
-// reports, less the few warning-level lines that only report progress), everything when
-// VO_LOG=all is set. A line already written is not written again:
+// the terminal shows the warnings and errors by the level they were printed at (the printer's
+// warning, error and object lines, the device's reports, the script errors), less the few
+// warning-level lines that only report progress, everything when VO_LOG=all is set. Paths are
+// shown with '/' in both. A line already written is not written again:
 // repeats (per-frame messages, per-read traces) are counted, the count is noted when it reaches
 // 100, 1000, ... and every count is written when the log closes.
 #pragma once

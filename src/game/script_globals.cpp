@@ -46,7 +46,7 @@ bool AccessGlobal(const char* name, Body&& body) {
     if (status == 0) return true;
     ScriptMgr* manager = ScriptMgr_Get();
     if (manager != nullptr && manager->TakeFirstReport(name))
-        VoPrintf("[ScriptMgr]Error(%d):%s (global %s; its default used)\n", status,
+        VoPrintfError("[ScriptMgr]Error(%d):%s (global %s; its default used)\n", status,
                  ScriptMgr_ErrorText(state, -1).c_str(), name);
     lua_pop(state, 1);
     return false;
@@ -139,7 +139,7 @@ bool GetScriptGlobalString(const char* name, std::string* out) {
         PushGlobal(state, name);
         luaL_checklstring(state, -1, nullptr);
     }
-    VoPrintf("[ScriptMgr]Error: bad argument %s (string expected, got %s)\n", name, type);
+    VoPrintfError("[ScriptMgr]Error: bad argument %s (string expected, got %s)\n", name, type);
     return false;
 }
 

@@ -133,7 +133,7 @@ int ScriptMgr::SetUpState(lua_State* state) {
 void ScriptMgr::Init() {
     m_State = ScriptMemory_NewState(&m_Memory);
     if (m_State == nullptr) {
-        VoPrintf("[ScriptMgr]Error: cannot create a Lua state\n");
+        VoPrintfError("[ScriptMgr]Error: cannot create a Lua state\n");
         return;
     }
     m_StageThread = nullptr;
@@ -192,7 +192,7 @@ int32_t ScriptMgr::CallProtected(int32_t arguments, int32_t results, int32_t han
 bool ScriptMgr::DoFile(const char* path) {
     if (m_State == nullptr) return false;
     if (path == nullptr) {
-        VoPrintf("[ScriptMgr]Error: no file name\n");
+        VoPrintfError("[ScriptMgr]Error: no file name\n");
         return false;
     }
     const int32_t top = lua_gettop(m_State);
@@ -202,7 +202,7 @@ bool ScriptMgr::DoFile(const char* path) {
 bool ScriptMgr::DoString(const char* text) {
     if (m_State == nullptr) return false;
     if (text == nullptr) {
-        VoPrintf("[ScriptMgr]Error: no statement\n");
+        VoPrintfError("[ScriptMgr]Error: no statement\n");
         return false;
     }
     const int32_t top = lua_gettop(m_State);
@@ -216,10 +216,10 @@ bool ScriptMgr::CheckError(int32_t status) {
 bool ScriptMgr::Report(lua_State* thread, int32_t status) {
     if (status == 0 || status == LUA_YIELD) return true;
     if (thread == nullptr || lua_gettop(thread) == 0) {
-        VoPrintf("[ScriptMgr]Error(%d):(no message)\n", status);
+        VoPrintfError("[ScriptMgr]Error(%d):(no message)\n", status);
         return false;
     }
-    VoPrintf("[ScriptMgr]Error(%d):%s\n", status, ScriptMgr_ErrorText(thread, -1).c_str());
+    VoPrintfError("[ScriptMgr]Error(%d):%s\n", status, ScriptMgr_ErrorText(thread, -1).c_str());
     lua_pop(thread, 1);
     // A failed stage thread is never resumed again: what its frames hold is garbage now.
     if (thread == m_StageThread) ClearThreadStack(thread);
@@ -300,11 +300,11 @@ void ScriptMgr::ReleaseStageThread() {
 bool ScriptMgr::StartCoroutine(const char* path) {
     if (m_State == nullptr) return false;
     if (path == nullptr) {
-        VoPrintf("[ScriptMgr]Error: no stage script name\n");
+        VoPrintfError("[ScriptMgr]Error: no stage script name\n");
         return false;
     }
     if (IsStageActive()) {
-        VoPrintf("[ScriptMgr]Error: a stage script is still running; \"%s\" not started\n", path);
+        VoPrintfError("[ScriptMgr]Error: a stage script is still running; \"%s\" not started\n", path);
         return false;
     }
     m_StagePath = path;
@@ -398,7 +398,7 @@ K::UTILITY::Signal0& ScriptMgr_GetInitSignal() {
 
 bool ScriptMgr_Init() {
     if (g_ScriptMgr != nullptr) {
-        VoPrintf("[ScriptMgr]Error: already initialized\n");
+        VoPrintfError("[ScriptMgr]Error: already initialized\n");
         return false;
     }
     new ScriptMgr();

@@ -44,13 +44,15 @@ TEST(DisplayMode, SwitchesAndTheirCombinations) {
     };
     const Case cases[] = {
         {{}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
-        {{"-xga"}, {10, 1024, 768, 1024, 768, 1024, 768}},
-        {{"-vga"}, {1, 640, 480, 640, 480, 640, 480}},
-        {{"-vgatwin"}, {3, 640, 480, 1280, 480, 640, 480}},
-        {{"-vga", "-xga"}, {10, 1024, 768, 1024, 768, 1024, 768}},
+        // A mode name is parsed, but the final choice always replaces it.
+        {{"-xga"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+        {{"-vga"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+        {{"-vgatwin"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+        {{"-vga", "-xga"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
         {{"-vga", "-RESOLUTION_FDP"}, {21, 1360, 768, 1360, 768, 1280, 722}},
         {{"-VGA"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
-        {{"-vga", "-rsw320"}, {1, 640, 480, 640, 480, 320, 240}},
+        {{"-vga", "-rsw320"}, {15, 1920, 1080, 1920, 1080, 320, 180}},
+        {{"-qvga", "-RESOLUTION_XGA"}, {10, 1024, 768, 1024, 768, 1024, 768}},
         {{"-rsw1920"}, {15, 1920, 1080, 1920, 1080, 1920, 1080}},
         {{"-RESOLUTION_XGA"}, {10, 1024, 768, 1024, 768, 1024, 768}},
         {{"-RESOLUTION_FDP"}, {21, 1360, 768, 1360, 768, 1280, 722}},
@@ -70,6 +72,50 @@ TEST(DisplayMode, SwitchesAndTheirCombinations) {
         EXPECT_EQ(s.windowHeight, c.expected.windowHeight) << label;
         EXPECT_EQ(s.renderWidth, c.expected.renderWidth) << label;
         EXPECT_EQ(s.renderHeight, c.expected.renderHeight) << label;
+    }
+}
+
+// A test run's mode (VO_TEST_DISPLAY_MODE) replaces the command line's choice after it; a name not
+// in the table changes nothing and says so.
+TEST(DisplayMode, ATestRunsModeReplacesTheChoiceAndAnUnknownNameIsRefused) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* testMode;
+        bool applied;
+        Sizes expected;
+    };
+    const Case cases[] = {
+        {{}, "vga", true, {1, 640, 480, 640, 480, 640, 480}},
+        {{"-RESOLUTION_XGA"}, "vgatwin", true, {3, 640, 480, 1280, 480, 640, 480}},
+        {{"-rsw1920"}, "vga", true, {1, 640, 480, 640, 480, 1920, 1440}},
+        {{"-xga"}, "", false, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+        {{"-RESOLUTION_FDP"}, "VGA", false, {21, 1360, 768, 1360, 768, 1280, 722}},
+        {{}, nullptr, false, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+    };
+    for (const Case& c : cases) {
+        Parse(c.args);
+        g_messages.clear();
+        const VoPrintHook previousHook = VoGetPrintHook();
+        const uint32_t previousFlags = VoGetOutputFlags();
+        VoSetPrintHook(Capture);
+        VoSetOutputFlags(VO_OUTPUT_HOOK);
+        const bool applied = App_ApplyTestDisplayMode(c.testMode);
+        VoSetOutputFlags(previousFlags);
+        VoSetPrintHook(previousHook);
+        const std::string label = c.testMode != nullptr ? c.testMode : "(none)";
+        EXPECT_EQ(applied, c.applied) << label;
+        Sizes s{};
+        s.mode = App_GetDisplayMode();
+        App_GetDisplayModeSize(&s.displayWidth, &s.displayHeight);
+        App_GetWindowModeSize(&s.windowWidth, &s.windowHeight);
+        App_GetRenderTargetSize(&s.renderWidth, &s.renderHeight);
+        EXPECT_EQ(s.mode, c.expected.mode) << label;
+        EXPECT_EQ(s.windowWidth, c.expected.windowWidth) << label;
+        EXPECT_EQ(s.windowHeight, c.expected.windowHeight) << label;
+        EXPECT_EQ(s.renderWidth, c.expected.renderWidth) << label;
+        EXPECT_EQ(s.renderHeight, c.expected.renderHeight) << label;
+        if (c.testMode != nullptr && c.testMode[0] != '\0' && !c.applied)
+            EXPECT_NE(g_messages.find("names no display mode"), std::string::npos) << label << ": " << g_messages;
     }
 }
 

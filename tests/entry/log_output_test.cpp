@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/base/vo_debug.h"
+#include "platform/d3d9/d3d9_device.h"
 
 namespace {
 
@@ -65,7 +66,12 @@ protected:
         VoPrintInfo("AfsMgr_Init()");
         VoPrintWarning("STDSHADER SIZE %d", 16384);
         VoPrintf("modecontrol: ReqFreeAllDataBank\n");
-        VoPrintf("[ScriptMgr]Error(%d):%s\n", 2, "attempt to call a nil value");
+        VoPrintfError("[ScriptMgr]Error(%d):%s\n", 2, "attempt to call a nil value");
+        // Plain lines that merely look like the printer's warnings or the device's reports.
+        VoPrintf("00000000/plain text with a warning's prefix\n");
+        VoPrintf("[d3d9] plain text with the device's prefix\n");
+        d3d9::Log("CreateTexture: size 0 x 0 refused");
+        VoPrintWarning("cannot read %s", ".\\fs\\bank\\se_hit.bnk");
         for (int frame = 0; frame < 120; ++frame) VoPrintError("boot: no compositor");
         VoPrintInfo("TaskInit()");
     }
@@ -88,9 +94,18 @@ TEST_F(LogOutputTest, TheLogTakesEverythingAndTheTerminalOnlyWarningsAndErrors) 
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_NE(terminal.find("boot: no compositor\n"), std::string::npos);
     EXPECT_NE(terminal.find("[ScriptMgr]Error(2):attempt to call a nil value\n"), std::string::npos);
+    EXPECT_NE(terminal.find("[d3d9] CreateTexture: size 0 x 0 refused\n"), std::string::npos);
     EXPECT_EQ(terminal.find("STDSHADER SIZE"), std::string::npos);
     EXPECT_EQ(terminal.find("AfsMgr_Init()"), std::string::npos);
     EXPECT_EQ(terminal.find("ReqFreeAllDataBank"), std::string::npos);
+    // The level decides, not the text.
+    for (const char* plain : {"plain text with a warning's prefix", "plain text with the device's prefix"}) {
+        EXPECT_EQ(terminal.find(plain), std::string::npos) << plain;
+        EXPECT_NE(log.find(plain), std::string::npos) << plain;
+    }
+    // Paths in the host's form on both.
+    for (const std::string* text : {&log, &terminal})
+        EXPECT_NE(text->find("00000000/cannot read ./fs/bank/se_hit.bnk\n"), std::string::npos) << *text;
 
     // The per-frame message is written once, then noted with its count (at 100 and at the close).
     EXPECT_EQ(Count(log, "boot: no compositor\n"), 1u);

@@ -34,6 +34,7 @@ extern "C" {
 #include "app/frame_capture.h"
 #include "sample_media_checks.h"
 #include "framework/text/ml_text.h"
+#include "app/display_mode.h"
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -56,6 +57,7 @@ extern "C" {
 #include "framework/file/vo_file_server.h"
 #include "framework/memory/vo_memory.h"
 #include "framework/text/ml_bundle.h"
+#include "game/achievement/achievement_presenter.h"
 #include "game/bank_image_check.h"
 #include "game/bank_names.h"
 #include "game/script_globals.h"
@@ -85,6 +87,8 @@ extern "C" {
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"
+#include "xw/motion/xw_material_motion.h"
+#include "xw/motion/xw_motion_data.h"
 #include "xw/object/xw_object.h"
 
 namespace {
@@ -304,6 +308,7 @@ TEST(SampleData, TheWeaponBanksHoldTheModelsAndMotionsTheirWeaponsName) {
         {140, 14, "KMDL", "the shield's third piece"},
         {5, 8, "KMDL", "the mini-missile"},
         {7, 10, "KMDL", "the placed weapon without logic"},
+        {7, 11, "KMDL", "the part the stage select fixes to Valorin's body"},
         {kPlayerGunModelBank, 1, "KMDL", "the plain gun"},
         {kPlayerGunModelBank, 4, "KMDL", "the machine gun"},
         {kPlayerGunModelBank, kPlayerGunSlideInMotion, "KMOT", "the guns' slide in, the gatling's draw"},
@@ -317,6 +322,36 @@ TEST(SampleData, TheWeaponBanksHoldTheModelsAndMotionsTheirWeaponsName) {
         const VoChunk* entry = bank.Entry(static_cast<uint32_t>(n.entry));
         ASSERT_NE(entry, nullptr) << n.what << ": entry " << n.entry << " of " << Bank_GetName(n.bank);
         EXPECT_EQ(TagText(entry->tag), n.tag) << n.what << ": entry " << n.entry << " of " << Bank_GetName(n.bank);
+    }
+    // The game finds a model by its place among the bank's models: in Valorin's bank every entry up
+    // to the stage select's part is one, so that model 11 is entry 11.
+    RelocatedBank valorin(run.Program() / "fs/bank/Valorin.bnk");
+    ASSERT_TRUE(valorin.Relocated());
+    for (uint32_t index = 0; index <= 11; ++index) {
+        const VoChunk* entry = valorin.Entry(index);
+        ASSERT_NE(entry, nullptr) << "entry " << index << " of Valorin";
+        EXPECT_EQ(TagText(entry->tag), "KMDL") << "entry " << index << " of Valorin";
+    }
+}
+
+// Every achievement's unlock image is a sprite of the image set, so that no unlock shows an empty
+// placeholder.
+TEST(SampleData, EveryAchievementHasItsUnlockImage) {
+    RunFolder run("achievements");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const std::string database = ReadFile(run.Program() / "fs/sprite/sprdb.bin");
+    SpriteDatabase sprites;
+    ASSERT_TRUE(
+        SpriteDatabase_Parse(reinterpret_cast<const uint8_t*>(database.data()), database.size(), &sprites));
+    InitAchievementDisplayTable();
+    for (int32_t id = 0; id < kAchievementDisplayRows; ++id) {
+        const uint32_t image = GetAchievementDisplayInfo(id).imageSprite;
+        bool found = false;
+        for (const auto& [setId, info] : sprites.bySetId) {
+            if (setId != image >> kSpriteIdShift) continue;
+            for (const SpriteItem& sprite : info.sprites) found = found || sprite.first == (image & kSpriteLocalMask);
+        }
+        EXPECT_TRUE(found) << "achievement " << id << ": no sprite 0x" << std::hex << image;
     }
 }
 
@@ -448,6 +483,23 @@ protected:
     std::vector<KaModel*> m_BankModels;
 };
 
+// EchoPulse's pulse is given a material instance for its motion (motion 0 of its bank): that motion
+// must be a material motion, or the pulse is never shown.
+TEST_F(SampleStagePath, TheEchoPulsesPulseMotionIsAMaterialMotion) {
+    RunFolder run("pulse");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    RelocatedBank bank(run.Program() / "fs/bank/EchoPulse.bnk");
+    ASSERT_TRUE(bank.Relocated());
+    size_t size = 0;
+    const uint8_t* image = Image(bank, 0, "KMAT", &size);
+    ASSERT_NE(image, nullptr) << "entry 0 is no material motion entry";
+    auto* motion = new KaMotion(image, size);
+    m_Motions.push_back(motion);
+    ASSERT_NE(motion->GetMotion(), nullptr);
+    EXPECT_NE(motion->GetMotion()->m_Word & XW_MOTION_MATERIAL, 0u) << std::hex << motion->GetMotion()->m_Word;
+    EXPECT_GT(motion->GetEndFrame(), motion->GetStartFrame());
+}
+
 TEST_F(SampleStagePath, EveryPathMovesAnEnemyMadeOnTheCommonPlaceholder) {
     RunFolder run("stage_paths");
     ASSERT_TRUE(WriteSampleSet(run.Program()));
@@ -539,7 +591,10 @@ TEST(SampleData, SoundEffectBanksHoldSheetsOfAudibleEffects) {
         const std::string name = Bank_GetName(number);
         if (name.rfind("se_", 0) != 0 || Bank_GetResidency(number) > BANK_RESIDENCY_MAX_RESIDENT) continue;
         ++banks;
-        RelocatedBank bank(run.Program() / "fs/bank" / (name + ".bnk"));
+        const fs::path path = run.Program() / "fs/bank" / (name + ".bnk");
+        // The sound manager reads the file whole through the sector reads of the data mounts.
+        EXPECT_EQ(fs::file_size(path) % 2048, 0u) << name << " is not laid out in whole sectors";
+        RelocatedBank bank(path);
         ASSERT_TRUE(bank.Relocated()) << name;
         const VoChunk* entry = bank.Entry(0);
         ASSERT_NE(entry, nullptr) << name;
@@ -719,8 +774,9 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     const fs::path output = run.Root() / "game_output.txt";
     // A 640 x 480 screen, as the stage runs take: the captures are reduced to 320 wide, and the
     // software renderer's cost falls with the pixel count (three times fewer than 1280 x 720).
-    const Child child = Spawn({program.string(), "-vga"},
+    const Child child = Spawn({program.string()},
                               {{kShellPortVariable, std::to_string(shell.Port())},
+                               {kTestDisplayModeVariable, "vga"},
                                {kFrameCaptureVariable, run.Root().string()},
                               {kFixedStepVariable, "1"},
                                {"SDL_VIDEODRIVER", "offscreen"},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "app/display_mode.h"
 #include "app/frame_capture.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -50,11 +51,12 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     // program then draws on the recording device, thousands of frames a second).
     environment.emplace("SDL_VIDEODRIVER", "offscreen");
     environment.emplace("SDL_AUDIODRIVER", "dummy");
-    const fs::path output = run.Root() / "game_output.txt";
-    const auto start = std::chrono::steady_clock::now();
     // A 640 x 480 screen: the captures are reduced to 320 wide anyway, and the software renderer's
     // shading, most of a stage frame's cost, falls with the pixel count (2.56 times fewer than 1024 x 768).
-    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-AUTOPLAY_AI_1P_NORMAL", "-vga"};
+    environment.emplace(kTestDisplayModeVariable, "vga");
+    const fs::path output = run.Root() / "game_output.txt";
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-AUTOPLAY_AI_1P_NORMAL"};
     if (play.automatedTest) arguments.insert(arguments.begin() + 1, "-JENKINS_TEST_MODE");
     if (play.bothPlayers) arguments.push_back("-AUTOPLAY_AI_2P_CUSTOM");
     const Child child = Spawn(arguments, environment, output);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cri/cri_kit.h"
+#include "platform/win32/debug_output.h"
 #include "scenegfx/texture/ka_texture_system.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
@@ -227,6 +228,25 @@ TEST_F(SpriteSetTest, CompressedOrMiscountedTexturesGiveNullEntries) {
         SprMgr_UnloadAll();
         FileManager_RestartForTest();
     }
+}
+
+// A damaged image names its set's file and member on the refusal line.
+TEST_F(SpriteSetTest, ADamagedImageIsRefusedNamingItsSetAndMember) {
+    std::string damaged = DdsMember(32, 8);
+    damaged[4] = 0x7B;  // the header's size field: 123, not 124
+    WriteHud(BuildFarc({{"a.dds", DdsMember(16, 16)}, {"b.dds", damaged}}));
+    std::string device;
+    win32::SetDebuggerOutputSink([&device](std::string_view piece) { device.append(piece); });
+    testsupport::PrintCapture capture;
+    SprMgr_LoadDatabase();
+    SprMgr_RequestSet(7);
+    EXPECT_LT(LoadSet(7), 1000);
+    win32::SetDebuggerOutputSink({});
+    EXPECT_NE(SprMgr_GetSprite(Id(7, 0x10005)), nullptr) << "the sound image";
+    EXPECT_NE(device.find("DDS header malformed (spr_hud.farc image b.dds)"), std::string::npos) << device;
+    EXPECT_NE(capture.Text().find("makes no texture (spr_hud.farc image b.dds)"), std::string::npos)
+        << capture.Text();
+    SprMgr_ReleaseSet(7);
 }
 
 TEST_F(SpriteSetTest, SetsWithNothingToLoadCountAsLoadedAndEmpty) {

@@ -41,7 +41,13 @@ void WriteResidentBanks(SampleWriter& out) {
             continue;
         }
         const testsupport::BankImage image(BankContents(bank));
-        out.Write(path, image.bytes());
+        // The sound manager reads a sound-effect bank whole, in one request of its file size.
+        if (IsSoundEffectBank(bank)) {
+            const std::vector<uint8_t>& bytes = image.bytes();
+            out.WriteWholeSectors(path, std::string(bytes.begin(), bytes.end()), '\0');
+        } else {
+            out.Write(path, image.bytes());
+        }
     }
 }
 

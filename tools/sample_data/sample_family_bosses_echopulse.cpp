@@ -3,6 +3,7 @@
 // strikes at the players until auto play shoots its shoulders down; it turns into the vehicle,
 // which raises five tentacles, each falling when its mark is shot down; wounded, the vehicle
 // bares its body for the last mark.
+#include "datakit/xw_container_writer.h"
 #include "sample_data/sample_family_bosses.h"
 
 namespace sampledata {
@@ -45,12 +46,41 @@ std::vector<uint8_t> EchoPulseLine(int32_t node, float frames, bool loop, const 
     return BossBankEntry("KMOT", NodeLineMotion({frames, node, loop, from, to}));
 }
 
+// The pulse's motion: a material motion (the form gives the pulse model a material instance for
+// it) fading material 0's diffuse alpha from its half to nothing over 40 frames, clamped.
+std::vector<uint8_t> EchoPulseFade() {
+    constexpr float kFrames = 40.0f;
+    testsupport::XwContainerWriter w;
+    w.BeginChunk("XZMO");
+    w.U32(0x10 | 0x20000);  // a material motion
+    w.F32(0);
+    w.F32(kFrames);
+    w.I32(1);
+    w.Ptr("fade.channels");
+    w.Label("fade.channels");
+    w.U32(0x1000);  // diffuse alpha
+    w.U32(2 | 0x20000);  // float keys, linear
+    w.I32(0);  // material 0
+    w.F32(0);
+    w.F32(kFrames);
+    w.F32(0);
+    w.F32(kFrames);
+    w.U32(2);
+    w.U32(0);
+    w.Ptr("fade.keys");
+    w.Label("fade.keys");
+    w.Key(testsupport::kKeyFloat, {0, 0.5});
+    w.Key(testsupport::kKeyFloat, {kFrames, 0});
+    w.EndChunk();
+    return BossBankEntry("KMAT", w.Build());
+}
+
 // Entries: 0 the pulse's motion; models 0-4 (the vehicle, a spare, the tentacle, the robot, the
 // pulse) at 1-5; 6 the vehicle's wounded motion; 7-11 the tentacles rising, 12-16 falling, 17
 // flinching.
 void WriteEchoPulseBank(SampleWriter& out) {
     std::vector<std::vector<uint8_t>> entries;
-    entries.push_back(EchoPulseLine(1, 40.0f, false, {0.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f}));
+    entries.push_back(EchoPulseFade());
     entries.push_back(
         BossBoxModel(kEchoPulseColour, kEchoPulseCarNodes, {1.0f, 0.45f, 2.2f}, kEchoPulseCarHull));
     entries.push_back(BossBoxModel(kEchoPulseColour, 3, {0.5f, 0.5f, 0.5f}));

@@ -2,6 +2,7 @@
 
 #include "cabinet/credit/credit_digits.h"
 #include "cabinet/sysdata/rank_data.h"
+#include "game/achievement/achievement_presenter.h"
 #include "game/ranking_layout.h"
 #include "ui/hud/hud_digits.h"
 #include "ui/screens/ui_name_entry.h"
@@ -250,6 +251,8 @@ const std::map<int32_t, SlotContent>& SlotContents() {
     return contents;
 }
 
+constexpr uint32_t kAchievementImageColour = 0xFFF0C030u;
+
 const std::vector<GlyphSprite>& GlyphSprites() {
     static const std::vector<GlyphSprite> sprites = [] {
         std::vector<GlyphSprite> all;
@@ -286,6 +289,10 @@ const std::vector<GlyphSprite>& GlyphSprites() {
             }
         }
         AddStageGlyphs(all);
+        // Every achievement's unlock image, as the presenter's table names them: a gold ring.
+        InitAchievementDisplayTable();
+        for (int32_t id = 0; id < kAchievementDisplayRows; ++id)
+            all.push_back({GetAchievementDisplayInfo(id).imageSprite, kRingGlyph, kAchievementImageColour});
         // The set's own art; layout sprites start as a 0 until the game gives them their digit.
         for (const auto& [slot, content] : SlotContents()) {
             for (const ScreenSprite& sprite : content.sprites) {

@@ -24,6 +24,10 @@ public:
     // second write of one file, whose first content would be lost.
     void Write(const std::string& relative, const std::string& bytes);
     void Write(const std::string& relative, const std::vector<uint8_t>& bytes);
+    // Writes a file that the program reads whole in one request of its size through the CRI file
+    // system, whose reads are whole 2,048-byte sectors: the content padded with `fill` to the next
+    // sector boundary, as that file system's files are laid out.
+    void WriteWholeSectors(const std::string& relative, std::string bytes, char fill);
     const std::filesystem::path& Folder() const { return m_Folder; }
     uint64_t BytesWritten() const { return m_Bytes; }
     int32_t FilesWritten() const { return m_Files; }

@@ -9,6 +9,7 @@
 
 #include "datakit/bank_writer.h"
 #include "datakit/xw_container_writer.h"
+#include "sample_data/sample_enemy_family.h"
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -104,6 +105,15 @@ testsupport::BankLists PlayerGunBank() {
                     {7, Slide({0.0f, 0.0f, 0.0f}, {0.0f, -0.6f, 0.0f})}});
 }
 
+// Models are found by their place among the bank's models, so every entry up to the last is one:
+// the robot's own (the named robots' family fills them) and here 10, the placed weapon, and 11, the
+// part the stage select fixes to the robot's body node 27.
+testsupport::BankLists ValorinBank() {
+    std::map<int32_t, Bytes> entries = {{10, Model(kGunMetal, 0.25f)}, {11, Model(kShieldBlue, 0.3f)}};
+    for (int32_t index = 0; index < 10; ++index) entries.emplace(index, FamilyModelSlot());
+    return Entries(entries);
+}
+
 }  // namespace
 
 bool IsWeaponBank(int32_t bank) {
@@ -115,7 +125,7 @@ testsupport::BankLists WeaponBankLists(int32_t bank) {
     case kKV2WeaponBank: return KV2WeaponBank();
     case kPlayerGunBank: return PlayerGunBank();
     case kZephyrkinBank: return Entries({{8, Model(kMissileWhite, 0.1f)}});
-    case kValorinBank: return Entries({{10, Model(kGunMetal, 0.25f)}});
+    case kValorinBank: return ValorinBank();
     default: return {{Bytes{}}};
     }
 }

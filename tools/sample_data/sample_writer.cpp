@@ -20,6 +20,12 @@ void SampleWriter::Write(const std::string& relative, const std::vector<uint8_t>
     Write(relative, std::string(bytes.begin(), bytes.end()));
 }
 
+void SampleWriter::WriteWholeSectors(const std::string& relative, std::string bytes, char fill) {
+    constexpr size_t kSectorBytes = 2048;
+    bytes.resize((bytes.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes, fill);
+    Write(relative, bytes);
+}
+
 void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text) {
     if (std::filesystem::exists(path)) return;
     std::filesystem::create_directories(path.parent_path());

@@ -69,6 +69,8 @@ void OutputTag(char (&buffer)[VO_PRINT_BUFFER_SIZE], const VoBase* object, const
 // Prefix, optional code name, message and newline, each a separate output.
 void PrintPrefixedV(int32_t level, const int32_t* code, const char* format, va_list args) {
     if (g_verbosity < level) return;
+    const win32::OutputLevelScope scope(level == kLevelError ? win32::OutputLevel::kError
+                                                             : win32::OutputLevel::kWarning);
     char buffer[VO_PRINT_BUFFER_SIZE];
     OutputZeroField(buffer, "00000000%x/");
     if (code != nullptr) OutputCodeName(buffer, *code);
@@ -90,13 +92,31 @@ int32_t VoDebugOutput(const char* text) {
     return result;
 }
 
-int32_t VoPrintf(const char* format, ...) {
+namespace {
+
+int32_t PrintfV(const char* format, va_list args) {
     char buffer[VO_PRINT_BUFFER_SIZE];
+    FormatInto(buffer, format, args);
+    return VoDebugOutput(buffer);
+}
+
+}  // namespace
+
+int32_t VoPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, format, args);
+    const int32_t result = PrintfV(format, args);
     va_end(args);
-    return VoDebugOutput(buffer);
+    return result;
+}
+
+int32_t VoPrintfError(const char* format, ...) {
+    const win32::OutputLevelScope scope(win32::OutputLevel::kError);
+    va_list args;
+    va_start(args, format);
+    const int32_t result = PrintfV(format, args);
+    va_end(args);
+    return result;
 }
 
 void VoPrintError(const char* format, ...) {
@@ -135,6 +155,7 @@ void VoPrintValue(const char* name, int32_t value) {
 }
 
 void VoPrintObject(const VoBase* object, const char* format, ...) {
+    const win32::OutputLevelScope scope(win32::OutputLevel::kWarning);
     char buffer[VO_PRINT_BUFFER_SIZE];
     OutputZeroField(buffer, "00000000%x(");
     OutputTag(buffer, object, "");
@@ -146,6 +167,7 @@ void VoPrintObject(const VoBase* object, const char* format, ...) {
 }
 
 void VoPrintObjectCoded(const VoBase* object, int32_t code, const char* format, ...) {
+    const win32::OutputLevelScope scope(win32::OutputLevel::kWarning);
     char buffer[VO_PRINT_BUFFER_SIZE];
     OutputZeroField(buffer, "00000000%x(");
     OutputTag(buffer, object, "");

@@ -30,6 +30,9 @@ void VoPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void VoPrintWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void VoPrintCodedError(int32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void VoPrintInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// VoPrintf's text (no prefix, no newline added) at error level, for the error lines that keep a
+// form of their own ("[ScriptMgr]Error(2):..."): the log shows them on the terminal.
+int32_t VoPrintfError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void VoPrintValue(const char* name, int32_t value);
 
 void VoPrintObject(const VoBase* object, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -12,7 +12,10 @@ void VoErrorTrapClass(int32_t trapClass, const char* message) {
     for (;;) {
         int32_t returnAddress = VoGetReturnAddress();
         if (VoErrorTrapHook hook = VoGetErrorTrapHook()) hook(trapClass, returnAddress - 8);
-        OutputDebugStringA("VoErrorTrap: Stop.\n");
+        {
+            const win32::OutputLevelScope scope(win32::OutputLevel::kError);
+            OutputDebugStringA("VoErrorTrap: Stop.\n");
+        }
         if (!IsDebuggerPresent()) abort();
         DebugBreak();
     }

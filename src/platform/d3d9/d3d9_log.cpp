@@ -17,6 +17,8 @@ void Write(const char* format, va_list args) {
     if (line.empty() || line.back() != '\n') {
         line += '\n';
     }
+    // The stand-in reports refused and failing calls: warnings.
+    const win32::OutputLevelScope scope(win32::OutputLevel::kWarning);
     OutputDebugStringA(line.c_str());
 }
 

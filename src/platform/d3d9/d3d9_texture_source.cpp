@@ -20,4 +20,8 @@ std::string TextureSourceSuffix() {
     return std::string(" (") + t_TextureSource + ")";
 }
 
+std::string CurrentTextureSource() {
+    return t_TextureSource != nullptr ? std::string(t_TextureSource) : std::string();
+}
+
 }  // namespace d3d9

@@ -20,5 +20,8 @@ private:
 
 // " (<name>)" inside a scope with a name, "" otherwise.
 std::string TextureSourceSuffix();
+// The innermost name, "" outside every scope: loaders that create their texture later (a staged
+// upload) keep a copy and name it again then.
+std::string CurrentTextureSource();
 
 }  // namespace d3d9

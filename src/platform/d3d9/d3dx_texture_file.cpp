@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "platform/win32/host_path.h"
 
 namespace {
@@ -48,6 +49,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR path, UINT
     std::vector<uint8_t> bytes;
     const HRESULT hr = ReadImageFile(path, &bytes);
     if (hr != D3D_OK) return hr;
+    const d3d9::TextureSourceScope named(path);
     return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
                                                mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
                                                palette, texture);
@@ -59,5 +61,6 @@ HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, LPCSTR path, ID
     std::vector<uint8_t> bytes;
     const HRESULT hr = ReadImageFile(path, &bytes);
     if (hr != D3D_OK) return hr;
+    const d3d9::TextureSourceScope named(path);
     return D3DXCreateCubeTextureFromFileInMemory(device, bytes.data(), static_cast<UINT>(bytes.size()), texture);
 }

@@ -15,6 +15,7 @@ namespace {
 
 std::mutex g_sinkMutex;
 win32::DebuggerOutputSink g_sink;
+thread_local win32::OutputLevel t_level = win32::OutputLevel::kPlain;
 
 bool IsPlainAscii(std::string_view text) {
     for (unsigned char c : text) {
@@ -26,6 +27,18 @@ bool IsPlainAscii(std::string_view text) {
 }  // namespace
 
 namespace win32 {
+
+OutputLevelScope::OutputLevelScope(OutputLevel level) : m_Previous(t_level) {
+    t_level = level;
+}
+
+OutputLevelScope::~OutputLevelScope() {
+    t_level = m_Previous;
+}
+
+OutputLevel CurrentOutputLevel() {
+    return t_level;
+}
 
 void SetDebuggerOutputSink(DebuggerOutputSink sink) {
     std::lock_guard<std::mutex> lock(g_sinkMutex);

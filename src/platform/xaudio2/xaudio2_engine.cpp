@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/win32/debug_output.h"
+#include "platform/xaudio2/alsa_errors.h"
 #include "platform/xaudio2/xaudio2_internal.h"
 
 namespace xaudio2 {
@@ -37,6 +38,17 @@ void Log(const char* format, ...) {
     va_end(args);
     std::strcat(text, "\n");
     OutputDebugStringA(text);
+}
+
+// The one line a machine without sound shows on the terminal (a warning); what ALSA said while
+// SDL tried its device goes to the log only.
+void ReportNoDevice(const char* why, const AlsaErrorCapture& alsa) {
+    if (alsa.Count() > 0) {
+        Log("ALSA reported %d error(s) while SDL opened the audio device:", alsa.Count());
+        OutputDebugStringA(alsa.Text().c_str());
+    }
+    const win32::OutputLevelScope warning(win32::OutputLevel::kWarning);
+    Log("no sound device (%s): the game plays without sound", why);
 }
 
 bool SameGuid(const GUID& a, const GUID& b) {
@@ -74,8 +86,9 @@ HRESULT MasteringVoice::SetVolume(float volume, UINT32) {
 }
 
 bool MasteringVoice::OpenDevice() {
+    const AlsaErrorCapture alsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log("no audio device (%s): using a null mastering voice", SDL_GetError());
+        ReportNoDevice(SDL_GetError(), alsa);
         return false;
     }
     SDL_AudioSpec deviceSpec{};
@@ -93,7 +106,7 @@ bool MasteringVoice::OpenDevice() {
     SDL_AudioSpec have{};
     m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_Device == 0) {
-        Log("no audio device (%s): using a null mastering voice", SDL_GetError());
+        ReportNoDevice(SDL_GetError(), alsa);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "app/app_alloc.h"
 #include "framework/base/vo_debug.h"
 #include "framework/memory/vo_memory.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "scenegfx/ka_report_error.h"
 #include "scenegfx/store_error_hooks.h"
 #include "scenegfx/system/ka_system.h"
@@ -186,6 +187,7 @@ bool KaTextureUnit::CreateFromImage(const void* image, uint32_t size) {
             m_Staged = dds;
         }
         m_StagedSize = ddsSize;
+        m_StagedSource = d3d9::CurrentTextureSource();
         if (m_System->m_PendingTail != nullptr)
             m_System->m_PendingTail->m_Next = this;
         else
@@ -253,7 +255,11 @@ void KaTextureUnit::Unlist() {
 
 void KaTextureUnit::FinishPending() {
     if (m_Staged == nullptr) return;
-    CreateReporting(m_Staged, m_StagedSize);
+    {
+        const d3d9::TextureSourceScope named(m_StagedSource.c_str());
+        CreateReporting(m_Staged, m_StagedSize);
+    }
+    m_StagedSource.clear();
     Unlist();
     if (m_StagedCopy != nullptr) VoMemFree(m_StagedCopy);
     m_StagedCopy = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/base/vo_base.h"
 
@@ -73,6 +74,7 @@ private:
     const void* m_Staged = nullptr;
     uint32_t m_StagedSize = 0;
     void* m_StagedCopy = nullptr;
+    std::string m_StagedSource;  // the image's name while staged, for the creation's messages
     int32_t m_Created = 0;
 };
 

@@ -31,7 +31,7 @@ struct ReportScope {
 };
 
 int ScriptErrorHandler(lua_State* state) {
-    if (lua_isstring(state, -1)) VoPrintf("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
+    if (lua_isstring(state, -1)) VoPrintfError("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
     RunScriptString("print(debug.traceback());");
     lua_pop(state, 1);
     return 0;
@@ -115,7 +115,7 @@ int32_t CallScriptFunctionInt(const char* name) {
     if (state == nullptr || name == nullptr) return 0;
     FunctionCall call{name};
     if (lua_cpcall(state, CallFunctionInt, &call) != 0) {
-        VoPrintf("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
+        VoPrintfError("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
         lua_pop(state, 1);
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include "framework/base/vo_debug.h"
 #include "game/memory_category.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/texture_cache.h"
 
@@ -94,6 +95,8 @@ void SpriteSet::TakeTextures() {
         m_Textures.assign(keys.size(), nullptr);
         for (size_t i = 0; i < members.size(); ++i) {
             if (members[i].inflatedSize != 0) continue;  // a compressed image makes no texture
+            const std::string source = m_Info->fileName + " image " + members[i].name;
+            const d3d9::TextureSourceScope named(source.c_str());
             m_Textures[i] =
                 TextureCache_LoadImage(keys[i], index.Data() + members[i].offset, members[i].storedSize);
         }

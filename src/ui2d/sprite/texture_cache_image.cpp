@@ -1,6 +1,7 @@
 #include "ui2d/sprite/texture_cache_image.h"
 
 #include "framework/base/vo_debug.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_system.h"
 #include "scenegfx/texture/ka_texture_unit.h"
@@ -25,7 +26,8 @@ KaTexture* TextureCacheImage_Create(const void* image, uint32_t size, uint32_t* 
     *width = *height = 0;
     auto* texture = new KaTexture(image, size);
     if (texture->IsFailed()) {
-        VoPrintError("TextureCache: image of %u bytes makes no texture\n", size);
+        VoPrintError("TextureCache: image of %u bytes makes no texture%s\n", size,
+                     d3d9::TextureSourceSuffix().c_str());
         texture->Release();
         return nullptr;
     }

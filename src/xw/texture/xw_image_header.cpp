@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/base/vo_debug.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "xw/texture/xw_texture_record.h"
 
 namespace {
@@ -150,14 +151,15 @@ bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t data
     const uint32_t layout = xwTextureLayoutCode(record.m_FormatWord);
     const PixelMasks masks = MasksOf(code);
     if (outSize < kXwDdsHeaderBytes || xwImageBitsPerPixel(code) == 0) {
-        VoPrintError("xwWriteDDSImage: no room for the header or unsupported pixel format %u\n", code);
+        VoPrintError("xwWriteDDSImage: no room for the header or unsupported pixel format %u%s\n", code,
+                     d3d9::TextureSourceSuffix().c_str());
         return false;
     }
     const uint32_t width = record.m_Width, height = record.m_Height, levels = xwTextureLevelCount(record);
     const bool twiddled = layout == kXwLayoutTwiddled || layout == kXwLayoutTwiddledMips;
     if (twiddled && std::min(width, height) > kXwMaxTwiddledSide) {
-        VoPrintError("xwWriteDDSImage: a twiddled %u x %u image has sides beyond %u pixels\n", width, height,
-                     kXwMaxTwiddledSide);
+        VoPrintError("xwWriteDDSImage: a twiddled %u x %u image has sides beyond %u pixels%s\n", width, height,
+                     kXwMaxTwiddledSide, d3d9::TextureSourceSuffix().c_str());
         return false;
     }
     const bool compressed = IsCompressed(layout);

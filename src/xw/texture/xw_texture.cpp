@@ -5,6 +5,7 @@
 
 #include "framework/base/vo_debug.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "xw/device/xw_device.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/texture/xw_image_header.h"
@@ -104,8 +105,8 @@ int32_t xwCreateTextureFromMemoryEx(XwTexture* record, const void* data, uint32_
     if (record->m_FormatWord != 0) {
         const uint32_t size = xwGetDDSImageSize(record->m_Width, record->m_Height, record->m_FormatWord);
         if (size == 0) {
-            VoPrintError("xwCreateTextureFromMemoryEx: unsupported image format 0x%x\n",
-                         record->m_FormatWord);
+            VoPrintError("xwCreateTextureFromMemoryEx: unsupported image format 0x%x%s\n", record->m_FormatWord,
+                         d3d9::TextureSourceSuffix().c_str());
             return -1;
         }
         std::vector<uint8_t> image(size);

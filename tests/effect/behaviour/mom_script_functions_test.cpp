@@ -201,6 +201,37 @@ TEST_F(MomScriptFunctionsTest, TargetModesReachChildSiblingTreeSelfAndParent) {
     EXPECT_EQ(Call(t.a, QDT_FN_GET_MOM_LIST_ID, {I(0), I(4)}).Int(), -1) << "no target";
 }
 
+// A native that searches the tree charges the run a step for every node it may visit: a loop of
+// whole-tree searches in a tree of a thousand nodes runs out of the run's budget after about a
+// thousand calls, while a few calls stay well inside it.
+TEST_F(MomScriptFunctionsTest, TreeSearchesInALoopSpendTheRunsBudget) {
+    FnTree t(FnRecords());
+    for (int32_t i = 0; i < 1000; ++i) t.Make(2, 8 + i);
+    ASSERT_GT(t.root.GetDescendantCount(), 1000);
+    struct Case {
+        int32_t rounds;
+        int32_t state;
+    } runs[] = {{5, VXL_STATE_ENDED}, {3000, VXL_STATE_FAILED}};
+    for (const Case& c : runs) {
+        SCOPED_TRACE(testing::Message() << c.rounds << " rounds");
+        VxlAssembler a;
+        a.Globals(1);
+        a.Module("main", 0);
+        a.Code("CLEAR; PUSH_GLOBAL 0; PUSH_IMM 0; ASSIGN;"
+               "cond: CLEAR; PUSH_GLOBAL 0; PUSH_INT i=" + std::to_string(c.rounds) + "; LT; WHILE @cond @exit;"
+               "CLEAR; CALL m=count; CLEAR; PUSH_GLOBAL 0; INC; BREAK 2; exit: RETURN");
+        a.Module("count", 0);
+        // Children of q (data id 4), found by a search of the whole tree.
+        a.Code(VxlNativeCallCode(QDT_FN_GET_CHILD_NUM, {I(-1), I(2), I(4)}) + "; RETURN");
+        const std::vector<uint8_t> image = a.Build();
+        VxlScript script(image.data(), image.size(), "searcher", nullptr, 0);
+        ASSERT_TRUE(script.IsReady());
+        script.SetNode(t.a);
+        EXPECT_EQ(kernel->Run(&script), c.state);
+        EXPECT_EQ(script.GetGlobal(0)->GetInt() == c.rounds, c.state == VXL_STATE_ENDED);
+    }
+}
+
 TEST_F(MomScriptFunctionsTest, MakingHandsTheNativeIdOnByTarget) {
     struct Case {
         const char* what;

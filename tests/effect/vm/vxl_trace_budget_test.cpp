@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "effect/core/qm_variant.h"
 #include "effect/vm/vxl_builtins.h"
+#include "effect/vm/vxl_kernel.h"
 #include "effect/vm/vxl_opcodes.h"
 #include "support/effect/vxl_harness.h"
 
@@ -162,6 +164,36 @@ TEST(VxlBudget, EachCaseASwitchReadsCountsAgainstTheRun) {
                "exit: RETURN");
         h.Load(a);
         EXPECT_EQ(h.Run(), c.state);
+        EXPECT_EQ(h.Messages().empty(), c.state == VXL_STATE_ENDED);
+    }
+}
+
+// Every string a native returns is looked up in the script's pool and copied into it: the run is
+// charged for the bytes read, so a loop fetching a long text runs out of its budget after a few
+// hundred fetches, while a few stay well inside it.
+TEST(VxlBudget, InterningLongTextsInALoopSpendsTheRunsBudget) {
+    std::string text(60000, 't');
+    struct Case {
+        int rounds;
+        int32_t state;
+    } runs[] = {{5, VXL_STATE_ENDED}, {2000, VXL_STATE_FAILED}};
+    for (const Case& c : runs) {
+        SCOPED_TRACE(testing::Message() << c.rounds << " rounds");
+        VxlHarness h;
+        VxlAssembler a;
+        a.Globals(1);
+        a.Module("main", 0);
+        a.Code("CLEAR; PUSH_GLOBAL 0; PUSH_IMM 0; ASSIGN;"
+               "cond: CLEAR; PUSH_GLOBAL 0; PUSH_INT i=" + std::to_string(c.rounds) + "; LT; WHILE @cond @exit;"
+               "CLEAR; CALL m=fetch; CLEAR; PUSH_GLOBAL 0; INC; BREAK 2; exit: RETURN");
+        a.Module("fetch", 0);
+        a.Code("BEGIN; LOCALS 1; PUSH_IMM 0; STORE_ARG 0; NATIVE " + std::to_string(VXL_FN_PARAM_GET_STR) +
+               "; RETURN");
+        VxlScript& script = h.Load(a, "fetcher");
+        QmVariant longText(text.c_str());
+        h.Kernel().SetParam(0, longText);
+        EXPECT_EQ(h.Run(), c.state);
+        EXPECT_EQ(script.GetGlobal(0)->GetInt() == c.rounds, c.state == VXL_STATE_ENDED);
         EXPECT_EQ(h.Messages().empty(), c.state == VXL_STATE_ENDED);
     }
 }

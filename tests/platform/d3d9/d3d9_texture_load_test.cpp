@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_texture_source.h"
+#include "platform/d3d9/d3dx_texture_file.h"
 #include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 #include "datakit/image_file_writer.h"
@@ -149,6 +154,35 @@ TEST_F(TextureLoad, ARefusalNamesTheImageBeingLoaded) {
     EXPECT_EQ(loadLog().find(" ("), std::string::npos) << text;
     win32::SetDebuggerOutputSink({});
     EXPECT_EQ(m_Texture, nullptr);
+}
+
+// A file the loader refuses is named on the refusal line, on every loader that reads a file.
+TEST_F(TextureLoad, ARefusedFileIsNamed) {
+    std::vector<uint8_t> damaged = imagefile::WriteDds({});
+    damaged[4] = 0x7B;  // the header's size field: 123, not 124
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vo_damaged_" + std::to_string(::getpid()) + ".dds")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                static_cast<std::streamsize>(damaged.size()));
+    std::string text;
+    win32::SetDebuggerOutputSink([&text](std::string_view piece) { text.append(piece); });
+    const std::string expected = "[d3d9] D3DX texture load: DDS header malformed (" + path + ")\n";
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileA(m_Device, path.c_str(), &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(text, expected) << "D3DXCreateTextureFromFileA";
+    text.clear();
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(m_Device, path.c_str(), 128, 128, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED,
+                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(text, expected) << "D3DXCreateTextureFromFileExA";
+    text.clear();
+    IDirect3DCubeTexture9* cube = nullptr;
+    EXPECT_EQ(D3DXCreateCubeTextureFromFileA(m_Device, path.c_str(), &cube), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(cube, nullptr);
+    EXPECT_NE(text.find("(" + path + ")\n"), std::string::npos) << "D3DXCreateCubeTextureFromFileA: " << text;
+    win32::SetDebuggerOutputSink({});
+    std::filesystem::remove(path);
 }
 
 TEST_F(TextureLoad, UncompressedResizesAndCompressedRefuses) {

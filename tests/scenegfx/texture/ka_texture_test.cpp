@@ -12,6 +12,8 @@
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
 #include "framework/memory/vo_memory.h"
+#include "platform/d3d9/d3d9_texture_source.h"
+#include "platform/win32/debug_output.h"
 #include "scenegfx/ka_report_error.h"
 #include "scenegfx/store_error_hooks.h"
 #include "scenegfx/system/ka_system.h"
@@ -385,10 +387,20 @@ TEST_F(SceneTextures, FailedPendingCreationPrintsItsReport) {
     // A 32-bit mask set with no Direct3D format: sized fine, refused by the loader.
     Bytes image =
         imagefile::WriteDds(DdsOptions{}, imagefile::DdsMasks{32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000});
-    auto* list = new KaTexture(image.data(), static_cast<uint32_t>(image.size()));
+    KaTexture* list = nullptr;
+    {
+        // The bank loader names the entry it builds; the creation comes later, at a frame step.
+        const d3d9::TextureSourceScope named("Stage1.bnk entry 3");
+        list = new KaTexture(image.data(), static_cast<uint32_t>(image.size()));
+    }
     ASSERT_EQ(list->GetCount(), 1);
+    std::string device;
+    win32::SetDebuggerOutputSink([&device](std::string_view piece) { device.append(piece); });
     testsupport::PrintCapture capture;
     KaTextureSystemFinishAllPending();
+    win32::SetDebuggerOutputSink({});
+    EXPECT_NE(device.find("D3DX texture load: "), std::string::npos) << device;
+    EXPECT_NE(device.find(" (Stage1.bnk entry 3)\n"), std::string::npos) << "the refusal names no entry: " << device;
     const std::string text = capture.Text();
     for (const char* line : {"result = 0xffffffff", "(w, h) = (4, 4)", "KaXwGetDDSSize() = 0.00MB",
                              "KaTextureSystemGetTextureCount(1)", "lHighWaterCount = ", "MemoryLoad ",

@@ -8,7 +8,9 @@
 #include "../device/xw_device_fixture.h"
 #include "app/app_dev_settings.h"
 #include "framework/memory/arena.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "platform/win32/debug_output.h"
+#include "support/framework/print_capture.h"
 #include "datakit/image_file_writer.h"
 #include "xw/texture/xw_texture_loader.h"
 
@@ -141,12 +143,18 @@ TEST_F(TextureTest, RawImagesGetAHeaderAndUnsupportedCodesFail) {
     EXPECT_EQ(xwGetRecordTexture(&record)->GetLevelCount(), 3u);
     xwReleaseTexture(&record);
 
+    // An unsupported code is refused naming the model's texture being loaded.
     record = {};
     record.m_FormatWord = 22 | (0x72 << 8);
     record.m_Width = 4;
     record.m_Height = 4;
-    EXPECT_EQ(xwCreateTextureFromImage(&record, pixels.data(), 0, 0, 1, 2, 3), -1);
+    testsupport::PrintCapture capture;
+    {
+        const d3d9::TextureSourceScope named("effect/tex/rock.gvr");
+        EXPECT_EQ(xwCreateTextureFromImage(&record, pixels.data(), 0, 0, 1, 2, 3), -1);
+    }
     EXPECT_EQ(record.m_TextureId, 0u);
+    EXPECT_NE(capture.Text().find("(effect/tex/rock.gvr)\n"), std::string::npos) << capture.Text();
 }
 
 TEST_F(TextureTest, RecordAndAppliedFilterMappings) {
