@@ -693,7 +693,8 @@ void ExpectCleanExit(bool timedOut, int status, const std::string& log, const st
     EXPECT_FALSE(timedOut) << "the program did not end after the exit command";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
-    for (const char* fault : {"[ScriptMgr]Error", "is not loaded", "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+    for (const char* fault :
+         {"[ScriptMgr]Error", "is not loaded", "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }
@@ -787,7 +788,9 @@ TEST(SampleRun, TheSecondAttractCycleStillShowsTheCreditPanelAndItsPrompt) {
     std::vector<Run> runs;
     for (const Case& c : cases) {
         Run run{std::make_unique<RunFolder>(std::string("second_cycle") + c.suffix),
-                std::make_unique<testsupport::FakeShell>(), {}, {}};
+                std::make_unique<testsupport::FakeShell>(),
+                {},
+                {}};
         ASSERT_TRUE(WriteSampleSet(run.folder->Program()));
         const fs::path settings = run.folder->Root() / "ShellData/ShellData.ini";
         std::string text = ReadFile(settings);
@@ -835,8 +838,9 @@ TEST(SampleRun, TheSecondAttractCycleStillShowsTheCreditPanelAndItsPrompt) {
             // Each run's capture under the name of its expected image.
             const std::string expected = std::string(name) + cases[i].suffix;
             std::error_code copied;
-            fs::copy_file(run.folder->Root() / (std::string(name) + ".ppm"), run.folder->Root() / (expected + ".ppm"),
-                          fs::copy_options::overwrite_existing, copied);
+            fs::copy_file(run.folder->Root() / (std::string(name) + ".ppm"),
+                          run.folder->Root() / (expected + ".ppm"), fs::copy_options::overwrite_existing,
+                          copied);
             EXPECT_FALSE(copied) << "no capture " << name << "\n" << terminal;
             EXPECT_TRUE(MatchesExpectedFrame(run.folder->Root(), VO_EXPECTED_FRAMES_DIR, expected));
         }
@@ -854,7 +858,8 @@ TEST(SampleRun, TheStageSelectShowsItsButtonsLabelAndCountdown) {
     PlaceBuiltProgram("game", run.Program());
     testsupport::FakeShell shell;
     const fs::path output = run.Root() / "game_output.txt";
-    const Child child = SpawnCapturing(run, shell, {"-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL", "-vga"}, output);
+    const Child child =
+        SpawnCapturing(run, shell, {"-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL", "-vga"}, output);
     ASSERT_GT(child.pid, 0) << "the program did not start";
     EXPECT_TRUE(shell.Accept(60000)) << "the program did not connect to the shell";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);

@@ -29,14 +29,16 @@ void AddStageSelect(std::map<int32_t, SlotContent>& slots) {
         // The chosen button's zoom fills the screen; it is created with the buttons and plays
         // only once a stage is chosen.
         slots[kZoomSlot + stage].texts.push_back({kStageNames[stage], 960.0f, 540.0f, 16.0f, kZoomIn});
-        for (int32_t first : kLabelSlots) AddText(slots, first + stage, kStageLabels[stage], 960.0f, 190.0f, kTextMedium);
+        for (int32_t first : kLabelSlots)
+            AddText(slots, first + stage, kStageLabels[stage], 960.0f, 190.0f, kTextMedium);
     }
     AddText(slots, kSelectFrameSlot, "SELECT STAGE", 960.0f, 80.0f, kTextLarge);
     AddText(slots, kSelectFrameSlot, "SHOOT A STAGE TO PLAY IT", 960.0f, 1010.0f, kTextSmall);
     AddText(slots, kSelectPanelSlot, "TIME", 1500.0f, 860.0f, kTextMedium);
     const uint32_t digits[2] = {kSelectTensSprite, kSelectUnitsSprite};
     for (int32_t i = 0; i < 2; ++i)
-        slots[kSelectPanelSlot + 1 + i].sprites.push_back({digits[i], 1470.0f + 60.0f * float(i), 950.0f, 8.0f});
+        slots[kSelectPanelSlot + 1 + i].sprites.push_back(
+            {digits[i], 1470.0f + 60.0f * float(i), 950.0f, 8.0f});
 }
 
 }  // namespace sampledata
