@@ -6,7 +6,9 @@
 # the attract screens and movies, then stops it. The stage's
 # captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over, stage_world)
 # and the enemy families' (family_*, from stages 2 and 3) come from the stage end-to-end tests
-# themselves, run with VO_WRITE_EXPECTED_FRAMES=1: their runs need the test's fake shell.
+# themselves, run with VO_WRITE_EXPECTED_FRAMES=1: their runs need the test's fake shell. So do
+# the later attract cycles' (*_second_cycle_*, how_to_play_*, with free play on and off) and the
+# stage select's (stage_select).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" release --target game sample_data test_entry
@@ -36,5 +38,5 @@ for name in $attract; do
 done
 rm -rf "$run"
 (cd "$release" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_WRITE_EXPECTED_FRAMES=1 \
-  ./test_entry --gtest_filter='SampleStage.*:SampleStages/FamilyFrames.*')
+  ./test_entry --gtest_filter='SampleStage.*:SampleStages/FamilyFrames.*:SampleRun.TheSecondAttractCycle*:SampleRun.TheStageSelect*')
 echo "expected frames written to $expected"

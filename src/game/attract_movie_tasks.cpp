@@ -1,5 +1,6 @@
 // The movie tasks of the attract loop: the common movie watch, the trailer, the tutorial and the
 // demo movies.
+#include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "cabinet/credit/credit_mgr.h"
@@ -116,6 +117,7 @@ CTutorial::CTutorial(MlTask* parent) : CAttractMovieTask(parent), m_Variant(g_At
         }
     }
     ShellMgr_SendByte(GAME_MSG_ATTRACT_VIDEO, m_Variant == 0 ? 7 : 8);
+    if (m_Variant == 1) FrameCapture_Request("how_to_play", 60);
 }
 
 CTutorial::~CTutorial() {

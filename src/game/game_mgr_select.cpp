@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/exec_options.h"
+#include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
@@ -126,6 +127,8 @@ int32_t CGameMgr::StateSelectSetup() {
         while (m_SelectCursor < 3 && IsStageCleared(m_SelectCursor)) ++m_SelectCursor;
     }
     GmMgr_SelectCreateScreen(cleared, selectOn, m_SelectCursor);
+    // Once the buttons and the label have faded in.
+    FrameCapture_Request("stage_select", 30);
     GmMgr_SelectCreatePreviews(cleared, m_SelectCursor);
 
     m_LastShownSecond = -1;

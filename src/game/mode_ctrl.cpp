@@ -56,16 +56,18 @@ void ModeCtrl_ReportCreate(const char* name) {
     // Numbered, so that a task started again is logged again rather than counted.
     static int32_t s_Started = 0;
     VoPrintInfo("modecontrol: start %s (%d)", name, ++s_Started);
-    // Captures of the attract screens once their 2D scenes have faded in (frames at 60 Hz).
+    // Captures of the attract screens once their 2D scenes have faded in (frames at 60 Hz), and of
+    // the second cycle's title and ranking, shown long after the screens' first animations ended.
+    static int32_t s_Titles = 0, s_Rankings = 0;
     if (std::strcmp(name, "CLogo") == 0) {
         FrameCapture_Request("logo", 60);
     } else if (std::strcmp(name, "CTitle") == 0) {
         FrameCapture_Request("title_movie", 45);
-        FrameCapture_Request("title", 300);
+        FrameCapture_Request(++s_Titles == 1 ? "title" : "title_second_cycle", 300);
     } else if (std::strcmp(name, "CTrailer") == 0 || std::strcmp(name, "CTutorial") == 0) {
         FrameCapture_Request("trailer", 60);
     } else if (std::strncmp(name, "CRanking", 8) == 0) {
-        FrameCapture_Request("ranking", 180);
+        FrameCapture_Request(++s_Rankings == 1 ? "ranking" : "ranking_second_cycle", 180);
     }
     if (g_ModeCtrlCreateObserver != nullptr) g_ModeCtrlCreateObserver(name);
 }

@@ -311,6 +311,39 @@ TEST_F(CreditTest, TheAttractDisplayShowsThePanelDigitsAndOnePrompt) {
     for (int slot = 3; slot <= 37; ++slot) EXPECT_FALSE(SlotView::Shown(slot)) << slot;
 }
 
+// The display creates its panels and prompts once and keeps them: an attract screen that outlasts
+// their animation (the title and the ranking hold theirs for many seconds) still shows them, on
+// the shared pool and on the players' own accounts, with and without enough credits.
+TEST_F(CreditTest, ThePanelsAndPromptsStillShowOnceTheirAnimationHasRunOut) {
+    struct Case {
+        int32_t perPlayer;
+        uint8_t credits;
+        std::vector<int32_t> slots;  // panels and the prompt that show
+    } cases[] = {{0, 0, {3, 25}}, {0, 2, {3, 26}}, {1, 0, {4, 5, 25}}, {1, 2, {4, 5, 26}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "per-player " << c.perPlayer << ", credits " << int(c.credits));
+        A2dMgr_ReleaseAllSlots();
+        m_Mgr->m_Settings.perPlayerCredits = c.perPlayer;
+        for (auto& account : m_Mgr->m_Accounts) account.credits = c.credits;
+        m_Mgr->Main();
+        m_Mgr->Draw();
+        for (int32_t slot : c.slots) {
+            ASSERT_TRUE(SlotView::Shown(slot)) << slot;
+            // Three frames past the last one of its animation.
+            const float last = A2dMgr_GetEndFrame(slot);
+            A2dMgr_SetFrame(slot, last);
+            for (int32_t step = 0; step < 3; ++step) a2d::FindEntity(static_cast<uint32_t>(slot))->Update();
+        }
+        m_Mgr->Main();
+        m_Mgr->Draw();
+        for (int32_t slot : c.slots) {
+            EXPECT_TRUE(SlotView::Shown(slot)) << slot;
+            EXPECT_GE(A2dMgr_GetFrame(slot), A2dMgr_GetStartFrame(slot)) << slot;
+            EXPECT_LE(A2dMgr_GetFrame(slot), A2dMgr_GetEndFrame(slot)) << slot << " ran out of its animation";
+        }
+    }
+}
+
 // The attract screens leave the attract look on; once the game has cleared it, the play shows
 // the count's digits and no panel or start prompt, neither the shared one nor a player's.
 TEST_F(CreditTest, ThePlayShowsTheDigitsWithoutAnyStartPrompt) {

@@ -764,24 +764,43 @@ TEST(SampleData, TheRankingFileReadsAsTwoOrderedTopTens) {
     EXPECT_EQ(spelled(block.m_RankData[0].name), "ACE ");
 }
 
+// The program of a run folder started headless beside a fake shell, with the fixed frame step and
+// its captures written into the folder; its output goes to `output`.
+Child SpawnCapturing(const SampleRunFolder& run, const testsupport::FakeShell& shell,
+                     std::vector<std::string> options, const fs::path& output) {
+    options.insert(options.begin(), (run.Program() / "game").string());
+    return Spawn(options,
+                 {{kShellPortVariable, std::to_string(shell.Port())},
+                  {kTestDisplayModeVariable, "vga"},
+                  {kFrameCaptureVariable, run.Root().string()},
+                  {kFixedStepVariable, "1"},
+                  {"SDL_VIDEODRIVER", "offscreen"},
+                  {"SDL_AUDIODRIVER", "dummy"}},
+                 output);
+}
+
+// A run ended by the shell's exit command, with status 0 and no fault in its log or output.
+void ExpectCleanExit(bool timedOut, int status, const std::string& log, const std::string& terminal) {
+    EXPECT_FALSE(timedOut) << "the program did not end after the exit command";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
+    EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
+    for (const char* fault :
+         {"[ScriptMgr]Error", "is not loaded", "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+    }
+}
+
 TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     RunFolder run("attract");
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     PlaceBuiltProgram("game", run.Program());
-    const fs::path program = run.Program() / "game";
 
     testsupport::FakeShell shell;
     const fs::path output = run.Root() / "game_output.txt";
     // A 640 x 480 screen, as the stage runs take: the captures are reduced to 320 wide, and the
     // software renderer's cost falls with the pixel count (three times fewer than 1280 x 720).
-    const Child child = Spawn({program.string()},
-                              {{kShellPortVariable, std::to_string(shell.Port())},
-                               {kTestDisplayModeVariable, "vga"},
-                               {kFrameCaptureVariable, run.Root().string()},
-                              {kFixedStepVariable, "1"},
-                               {"SDL_VIDEODRIVER", "offscreen"},
-                               {"SDL_AUDIODRIVER", "dummy"}},
-                              output);
+    const Child child = SpawnCapturing(run, shell, {}, output);
     ASSERT_GT(child.pid, 0) << "the program did not start";
 
     // The attract loop has come round when the logo starts a second time.
@@ -838,6 +857,114 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }
+}
+
+// Long after the attract screens' first animations have ended, the second cycle's title and
+// ranking still show the credit panel and its prompt: "FREE PLAY" and "PRESS START" in free play,
+// "CREDIT", its digits and "INSERT COIN" without a credit. The third cycle's how-to-play movie
+// shows the movie and the credit display only. Both runs at once, each compared with its own images.
+TEST(SampleRun, TheSecondAttractCycleStillShowsTheCreditPanelAndItsPrompt) {
+    struct Case {
+        const char* freePlay;
+        const char* suffix;  // of the expected images
+    };
+    const Case cases[] = {{"1", "_free_play"}, {"0", "_no_credit"}};
+    const char* const captures[] = {"title_second_cycle", "ranking_second_cycle", "how_to_play"};
+    struct Run {
+        std::unique_ptr<RunFolder> folder;
+        std::unique_ptr<testsupport::FakeShell> shell;
+        Child child;
+        fs::path output;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        Run run{std::make_unique<RunFolder>(std::string("second_cycle") + c.suffix),
+                std::make_unique<testsupport::FakeShell>(),
+                {},
+                {}};
+        ASSERT_TRUE(WriteSampleSet(run.folder->Program()));
+        const fs::path settings = run.folder->Root() / "ShellData/ShellData.ini";
+        std::string text = ReadFile(settings);
+        const size_t at = text.find("Freeplay=1");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, std::string("Freeplay=1").size(), std::string("Freeplay=") + c.freePlay);
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+        PlaceBuiltProgram("game", run.folder->Program());
+        run.output = run.folder->Root() / "game_output.txt";
+        run.child = SpawnCapturing(*run.folder, *run.shell, {}, run.output);
+        ASSERT_GT(run.child.pid, 0) << "the program did not start";
+        runs.push_back(std::move(run));
+    }
+    for (Run& run : runs) EXPECT_TRUE(run.shell->Accept(60000)) << "the program did not connect to the shell";
+    // Until every run has written its captures (or has ended, or the time is up).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    const auto captured = [&](const Run& run) {
+        return std::all_of(std::begin(captures), std::end(captures),
+                           [&](const char* name) { return HasWholeCapture(run.folder->Root(), name); });
+    };
+    std::vector<bool> done(runs.size(), false);
+    while (std::chrono::steady_clock::now() < end &&
+           std::find(done.begin(), done.end(), false) != done.end()) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            testsupport::ShellPacket packet;
+            while (runs[i].shell->Read(&packet, 10)) {
+            }
+            if (!done[i] && (captured(runs[i]) || waitpid(runs[i].child.pid, nullptr, WNOHANG) != 0)) {
+                done[i] = true;
+                runs[i].shell->SendPacket(SHELL_MSG_EXIT);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(std::string("Freeplay=") + cases[i].freePlay);
+        Run& run = runs[i];
+        if (!done[i]) run.shell->SendPacket(SHELL_MSG_EXIT);
+        bool timedOut = false;
+        const int status = WaitFor(run.child, std::chrono::seconds(120), &timedOut);
+        const std::string terminal = ReadFile(run.output);
+        const std::string log = ReadFile(run.folder->Program() / "game.log");
+        ExpectCleanExit(timedOut, status, log, terminal);
+        for (const char* name : captures) {
+            // Each run's capture under the name of its expected image.
+            const std::string expected = std::string(name) + cases[i].suffix;
+            std::error_code copied;
+            fs::copy_file(run.folder->Root() / (std::string(name) + ".ppm"),
+                          run.folder->Root() / (expected + ".ppm"), fs::copy_options::overwrite_existing,
+                          copied);
+            EXPECT_FALSE(copied) << "no capture " << name << "\n" << terminal;
+            EXPECT_TRUE(MatchesExpectedFrame(run.folder->Root(), VO_EXPECTED_FRAMES_DIR, expected));
+        }
+    }
+}
+
+// The automated-test mode with the set's own settings (SELECT STAGE on) opens the stage select:
+// each button carries its stage's name ("CLEARED" under those the configuration marks cleared),
+// the label names the stage under the cursor, and the countdown shows its seconds.
+TEST(SampleRun, TheStageSelectShowsItsButtonsLabelAndCountdown) {
+    RunFolder run("stage_select");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    ASSERT_NE(ReadFile(run.Root() / "ShellData/GameSettings.ini").find("SELECT STAGE=ON"), std::string::npos);
+    std::ofstream(run.Program() / "autoteststage.txt") << "0\n";
+    PlaceBuiltProgram("game", run.Program());
+    testsupport::FakeShell shell;
+    const fs::path output = run.Root() / "game_output.txt";
+    const Child child =
+        SpawnCapturing(run, shell, {"-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL"}, output);
+    ASSERT_GT(child.pid, 0) << "the program did not start";
+    EXPECT_TRUE(shell.Accept(60000)) << "the program did not connect to the shell";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (std::chrono::steady_clock::now() < end && !HasWholeCapture(run.Root(), "stage_select")) {
+        testsupport::ShellPacket packet;
+        if (!shell.Read(&packet, 200) && waitpid(child.pid, nullptr, WNOHANG) != 0) break;
+    }
+    shell.SendPacket(SHELL_MSG_EXIT);
+    bool timedOut = false;
+    const int status = WaitFor(child, std::chrono::seconds(120), &timedOut);
+    const std::string terminal = ReadFile(output);
+    const std::string log = ReadFile(run.Program() / "game.log");
+    ExpectCleanExit(timedOut, status, log, terminal);
+    EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, "stage_select")) << terminal;
 }
 
 // Every model stage 2's soldiers are made with has a node for each bone its form's body-part table

@@ -80,7 +80,7 @@ MovieCard CardOf(int32_t index) {
         case 0:
             return {{"TRAILER", 5, 50}, {"TWIN GUN ARCADE", 2, 120}};
         case 7:
-            return {{"HOW TO PLAY", 4, 56}, {"AIM, SHOOT, RELOAD", 2, 120}};
+            return {{"HOW TO PLAY", 4, 56}, {"AIM AND SHOOT", 2, 120}};
         case 8:
             return {{"TITLE MOVIE", 4, 56}, {"TWIN GUN ARCADE", 2, 120}};
         default:

@@ -84,6 +84,8 @@ void AddAttract(std::map<int32_t, SlotContent>& slots) {
     // The UI's space mask, the title's glow (also the auto panel's white) and the screen fade
     // have no art of their own in this set: they draw nothing.
     for (int32_t slot : {625, 626, 629}) slots[slot];
+    // Nor has the how-to-play movie's caption layer: the movie carries its own words.
+    slots[75];
     AddText(slots, 72, "TWIN GUN ARCADE", 960.0f, 470.0f, 12.0f);
     AddText(slots, 72, "A SAMPLE DATA SET OF OUR OWN", 960.0f, 640.0f, kTextMedium);
     AddText(slots, 73, "TWIN GUN ARCADE", 960.0f, 380.0f, 13.0f);
@@ -240,6 +242,7 @@ const std::map<int32_t, SlotContent>& SlotContents() {
         AddAttract(slots);
         AddStageHud(slots);
         AddStagePanels(slots);
+        AddStageSelect(slots);
         AddResults(slots);
         // The other slots of the continue countdown, game over and the result and name entry
         // screens have no art of their own in this set: they draw nothing.

@@ -99,5 +99,7 @@ uint32_t ArtSprite(int32_t slot, Art art);
 void AddStageHud(std::map<int32_t, SlotContent>& slots);
 void AddStagePanels(std::map<int32_t, SlotContent>& slots);
 void AddStageGlyphs(std::vector<GlyphSprite>& glyphs);
+// The stage-select screen: the buttons' and labels' texts, the heading and the countdown.
+void AddStageSelect(std::map<int32_t, SlotContent>& slots);
 
 }  // namespace sampledata

@@ -27,6 +27,8 @@ AUTO_SELECT_STAGE1_WAIT_TIME = 1
 AUTO_SELECT_STAGE2_WAIT_TIME = 1
 AUTO_SELECT_STAGE3_WAIT_TIME = 1
 AUTO_SELECT_STAGE4_WAIT_TIME = 1
+-- Seconds the players have to shoot a stage's button (select on) before the countdown picks one.
+SELECT_STAGE_WAIT_TIME = 15
 
 -- Stages 2 and 3 count as cleared: after stage 1 the game goes on to stage 4, the last.
 STAGE2_CLEAR_STATE = 1

@@ -59,11 +59,18 @@ void ShowCountDigits(int32_t firstSlot, int32_t count) {
                     kCreditDigitImages + static_cast<uint32_t>(count % 10));
 }
 
+// A panel or prompt stays up for as long as its screen does, however long that is: it loops over
+// its animation. Only the digits are held (Draw), at a frame of their own.
+void CreateLooping(int32_t slot) {
+    A2dMgr_CreateSlot(slot, 0, 0, 0);
+    A2dMgr_SetLoop(slot, true);
+}
+
 void CreateOnly(int32_t slot, int32_t first, int32_t last) {
     for (int32_t other = first; other <= last; ++other) {
         if (other != slot) A2dMgr_ReleaseSlot(other);
     }
-    A2dMgr_CreateSlot(slot, 0, 0, 0);
+    CreateLooping(slot);
 }
 
 }  // namespace
@@ -160,7 +167,7 @@ void CCreditMgr::DrawLayout(int32_t layout) {
             for (int32_t d = 0; d < 3; ++d) A2dMgr_ReleaseSlot(digits[i] + shift + d);
             continue;
         }
-        A2dMgr_CreateSlot(panels[i], 0, 0, 0);
+        CreateLooping(panels[i]);
         for (int32_t d = 0; d < 3; ++d) A2dMgr_CreateSlot(digits[i] + shift + d, 0, 0, 0);
         // The shared pool shows account 0, the per-player panels each player's account.
         ShowCountDigits(digits[i] + shift, DisplayedCount(perPlayer ? i : 0));
