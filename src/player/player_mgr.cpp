@@ -173,9 +173,15 @@ int32_t CPlayerMgr::DamagePlayer(int32_t player, int32_t attacker, int32_t sourc
     const int32_t before = LifeOf(player);
     const int32_t result =
         DamagePlayerDirect(player, attacker, source, damage, randomPosition, position, effectValue, effectScale);
-    // The automated test checks that the enemies' attacks cost the players life.
-    AutomatedTestLog("player %s hit (attacker type %d, damage %d): life %d -> %d",
-                     player == 2 ? "1 and 2" : player == 1 ? "2" : "1", attacker, damage, before, LifeOf(player));
+    // The automated test checks that the enemies' attacks cost the players life; a hit the rules
+    // refused (a cooldown, the entry invincibility, an immune player) says so and names no change.
+    const char* who = player == 2 ? "1 and 2" : player == 1 ? "2" : "1";
+    if (result != 0) {
+        AutomatedTestLog("player %s hit (attacker type %d, damage %d): life %d -> %d", who, attacker, damage, before,
+                         LifeOf(player));
+    } else {
+        AutomatedTestLog("player %s takes no damage (attacker type %d, damage %d): life %d", who, attacker, damage, before);
+    }
     return result;
 }
 

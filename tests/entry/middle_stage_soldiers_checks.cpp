@@ -18,6 +18,8 @@ struct SoldierFamilyType {
     bool strikes;      // its attack takes a player's life in its wave
     // Lines its wave prints after "stage2: <wave> " for what the script drove it through.
     std::vector<const char*> milestones = {};
+    // Where its wave's "on at" line finds it a frame after it was placed there (null: not read).
+    const char* placed = nullptr;
 };
 
 // The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order: the
@@ -35,14 +37,15 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     // The gunner robot's moves carry it to where its procedures say.
     {203, 5, "E06", "EnemyForm_E06", "defeated", true,
      {"runs from 1.0 0.0 -8.0 to 0.0 0.0 -7.0", "walks round to -0.5 0.0 -6.0"}},
-    {204, 6, "E07", "EnemyForm_E07", "defeated", false, {"hovers"}},
-    {221, 6, "E07 firing", "EnemyForm_E07", "defeated", true},
-    {223, 6, "E07 withdrawing", "EnemyForm_E07", "removed", false, {"withdraws"}},
+    // The flyers hover where they were placed.
+    {204, 6, "E07", "EnemyForm_E07", "defeated", false, {"hovers"}, "0.0 1.0 -6.0"},
+    {221, 6, "E07 firing", "EnemyForm_E07", "defeated", true, {}, "0.5 1.0 -6.0"},
+    {223, 6, "E07 withdrawing", "EnemyForm_E07", "removed", false, {"withdraws"}, "-0.5 1.0 -6.0"},
     {205, 7, "E08", "EnemyForm_E08", "defeated", true, {"approaches"}},
     {206, 8, "E09", "EnemyForm_E09", "defeated", false},
     {207, 9, "E09_SPECIAL", "EnemyForm_E09_SPECIAL", "defeated", false},
-    {211, 6, "E07 diving", "EnemyForm_E07", "ended", true},
-    {222, 6, "E07 nib diving", "EnemyForm_E07", "ended", true},
+    {211, 6, "E07 diving", "EnemyForm_E07", "ended", true, {}, "0.0 1.0 -6.0"},
+    {222, 6, "E07 nib diving", "EnemyForm_E07", "ended", true, {}, "0.0 1.0 -6.0"},
     {212, 8, "E09 diving", "EnemyForm_E09", "ended", true},
     {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", true},
     {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false, {"swims past the camera"}},
@@ -125,6 +128,10 @@ testing::AssertionResult ShowsSoldierFamilyPlayed(const std::vector<std::string>
             for (const char* milestone : expected.milestones)
                 if (fault.empty() && !inWave(std::string("stage2: ") + expected.wave + " " + milestone))
                     fault = std::string("no \"") + milestone + "\" in its wave";
+            if (fault.empty() && expected.placed != nullptr &&
+                waves[static_cast<size_t>(starts[i])].find(std::string(" on at ") + expected.placed) == std::string::npos)
+                fault = std::string("not at ") + expected.placed + " where it was placed: " +
+                        waves[static_cast<size_t>(starts[i])];
         }
         if (fault.empty()) continue;
         if (!failed) result = testing::AssertionFailure();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/display_mode.h"
+#include "app/exec_options.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "game/script_globals.h"
 #include "player/player_fixture.h"
@@ -13,6 +14,7 @@
 #include "player/special/energy_shield.h"
 #include "scene/camera/cam_ctrl_mgr.h"
 #include "scenegfx/math/ka_random.h"
+#include "support/framework/print_capture.h"
 #include "ui/ui_mgr.h"
 
 namespace playertest {
@@ -243,6 +245,44 @@ TEST_F(PlayerDamageTest, RefusedHitsEndNoComboAndSendNothing) {
         EXPECT_EQ(Events().size(), before);
         EXPECT_TRUE(Packets(12).empty());
     }
+}
+
+// The automated-test mode's line for each hit tells a hit that took life from one the rules
+// refused: the entry invincibility and the shared cooldown leave the life as it was.
+TEST_F(PlayerDamageTest, TheTestModeLineTellsATakenHitFromARefusedOne) {
+    const char* const argv[] = {"game", "-JENKINS_TEST_MODE"};
+    ParseExecOptions(2, argv);
+    struct Case {
+        const char* what;
+        float invincible;
+        bool cooling;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"taken", 0.0f, false, "player 1 hit (attacker type 0, damage 10): life 100 -> 90\n"},
+        {"entry invincibility", 100.0f, false, "player 1 takes no damage (attacker type 0, damage 10): life 100\n"},
+        {"cooldown", 0.0f, true, "player 1 takes no damage (attacker type 0, damage 10): life 90\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Tasks.reset();
+        m_Tasks = std::make_unique<MlTaskSystem>();
+        m_Root = new MlTask(m_Tasks.get());
+        SetScriptGlobalNumber("PLAYER_ENTRY_INVINCIBLE_FRAME", c.invincible);
+        SetScriptGlobalNumber("PLAYER_DAMAGE_INVINCIBLE_FRAME", 30.0f);
+        EnterPlayMode();
+        Create();
+        Join(0);
+        P(0)->SetState(PLAYER_STATE_PLAY);
+        if (c.cooling) ASSERT_EQ(Hit(0, 1, 10), 1);
+        testsupport::PrintCapture print;
+        Hit(0, 1, 10);
+        std::string logged;
+        for (const std::string& piece : print.Pieces())
+            if (piece.find("player 1") != std::string::npos) logged += piece;
+        EXPECT_EQ(logged, c.line);
+    }
+    ParseExecOptions(0, nullptr);
 }
 
 TEST_F(PlayerDamageTest, AFullReductionStillEndsTheComboAndCountsTheHit) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/display_mode.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr.h"
 #include "game/script_globals.h"
@@ -14,6 +15,9 @@
 #include "render/background/dp_tex_registry.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/screen/ka_screen.h"
 #include "support/game/bank_fixture.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
@@ -67,6 +71,55 @@ protected:
 
     CGameMgr* m_GameMgr = nullptr;
 };
+
+// The gun points at the aim: seen through the UI camera, its barrel's vanishing point is the aim
+// pixel, also when the UI camera's screen projects into a layout rectangle of its own size that
+// is stretched over the display (a 1024 x 768 layout on a 1920 x 1080 display).
+TEST_F(PlayerGunObjTest, TheBarrelPointsAtTheAimPixel) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    struct Layout {
+        const char* name;
+        float rect[2];  // the projection rectangle's size
+    };
+    const Layout layouts[] = {{"the display's size", {w, h}}, {"a layout of its own", {1024.0f, 768.0f}}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TearDown();
+        SetUp();
+        KaScreen* screen = CameraTable_GetScreen(62);
+        ASSERT_NE(screen, nullptr);
+        screen->SetRectOnly(0.0f, 0.0f, layout.rect[0], layout.rect[1]);
+        screen->SetOffset(layout.rect[0] / 2.0f, layout.rect[1] / 2.0f);
+        screen->SetRect2(0.0f, 0.0f, w, h);
+        const float f = layout.rect[1] / (2.0f * std::tan(CameraTable_GetCamera(62)->GetFovy() * 3.1415927f / 65536.0f));
+        PlayerGunObj* gun = Ready();
+        ASSERT_NE(gun, nullptr);
+        const uint8_t aims[][2] = {{128, 128}, {20, 30}, {230, 200}, {200, 40}};
+        for (const auto& aim : aims) {
+            m_Gun[0].x = aim[0];
+            m_Gun[0].y = aim[1];
+            Step();
+            // The barrel runs along the model's z axis from the gun's place; the aim lies 200
+            // from the eye on the aim pixel's ray, so the barrel's line meets it there.
+            const KaMatrix& m = gun->GetNode()->GetLocalMatrix();
+            const float d[3] = {m.m[8], m.m[9], m.m[10]};
+            const float b[3] = {m.m[12], m.m[13], m.m[14]};
+            const float bd = b[0] * d[0] + b[1] * d[1] + b[2] * d[2];
+            const float bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+            const float t = -bd + std::sqrt(bd * bd - bb + 200.0f * 200.0f);
+            const float p[3] = {b[0] + t * d[0], b[1] + t * d[1], b[2] + t * d[2]};
+            ASSERT_LT(p[2], 0.0f) << "the barrel points away from the view";
+            const float sx = (layout.rect[0] / 2.0f + f * p[0] / -p[2]) * w / layout.rect[0];
+            const float sy = (layout.rect[1] / 2.0f - f * p[1] / -p[2]) * h / layout.rect[1];
+            EXPECT_NEAR(sx, aim[0] / 255.0f * w, 2.0f) << int(aim[0]) << " " << int(aim[1]);
+            EXPECT_NEAR(sy, aim[1] / 255.0f * h, 2.0f) << int(aim[0]) << " " << int(aim[1]);
+        }
+    }
+}
 
 TEST_F(PlayerGunObjTest, TheGunSlidesInWhileThePlayerPlaysInAStageAndOutOtherwise) {
     struct Case {
@@ -361,3 +414,4 @@ TEST_F(PlayerGunObjTest, TheSmokeTrailRunsOnlyWithThePlainGunInItsScene) {
 
 }  // namespace
 }  // namespace playertest
+

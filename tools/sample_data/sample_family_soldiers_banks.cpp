@@ -27,12 +27,18 @@ constexpr float kFigureHalfExtents[3] = {0.45f, 1.4f, 0.3f};
 // The node the motions move: one no table names a part on.
 constexpr int32_t kSoldierFamilyMotionNode = kSoldierFamilyNodes - 1;
 constexpr float kSoldierFamilyMotionFrames = 30.0f;
+// The flyer's head bone.
+constexpr int32_t kSoldierFamilyE07Head = 13;
 
 struct SoldierFamilyBank {
     int32_t bank;
     uint32_t colour;
     std::vector<int32_t> models;  // entries holding a model; every other one up to `last` a motion
     int32_t last;
+    // The node the figure hangs from its origin by, or -1 for one that stands on it. The flyer is
+    // aimed at its origin (its root node), so its figure hangs there by its head, whose hit
+    // volume the aim then meets.
+    int32_t hungBy = -1;
 };
 
 // E02 (the bike rider), E06 (body and head), E07, E08 (and E08P's model at 1; 3 is the last
@@ -41,7 +47,7 @@ const std::vector<SoldierFamilyBank>& SoldierFamilyBanks() {
     static const std::vector<SoldierFamilyBank> banks = {
         {kSoldierFamilyE02Bank, 0xFFD08060u, {0}, 63},
         {kSoldierFamilyE06Bank, 0xFF80A0D0u, {0, 1}, 63},
-        {kSoldierFamilyE07Bank, 0xFFC0C060u, {0}, 63},
+        {kSoldierFamilyE07Bank, 0xFFC0C060u, {0}, 63, kSoldierFamilyE07Head},
         {kSoldierFamilyE08Bank, 0xFFA070C0u, {0, 1, 3}, 63},
         {kSoldierFamilySoldierBank, 0xFF70B070u, {0}, 31},
     };
@@ -52,18 +58,21 @@ Bytes SoldierFamilyEntry(const std::string& tag, const Bytes& payload) {
     return testsupport::MakeChunk(tag, payload, 16);
 }
 
-Bytes SoldierFamilyFigure(uint32_t colour) {
+// The height of a node of the standing figure: nodes 1 and 2 carry the drawn box at the body's
+// middle; the others climb from the hips to the head.
+float SoldierFamilyNodeY(int32_t node) {
+    if (node == 1 || node == 2) return (kFigureFootY + kFigureHeadY) * 0.5f + 0.2f;
+    const float t = static_cast<float>(node - 3) / static_cast<float>(kSoldierFamilyMotionNode - 4);
+    return kFigureFootY + t * (kFigureHeadY - kFigureFootY);
+}
+
+Bytes SoldierFamilyFigure(uint32_t colour, int32_t hungBy) {
     testsupport::FigureModelOptions figure;
     figure.colour = colour;
     figure.nodeCount = kSoldierFamilyNodes;
-    // Nodes 1 and 2 carry the drawn box: they stand at the body's middle.
-    const float middle = (kFigureFootY + kFigureHeadY) * 0.5f + 0.2f;
-    figure.nodes.push_back({1, {0.0f, middle, 0.0f}});
-    figure.nodes.push_back({2, {0.0f, middle, 0.0f}});
-    for (int32_t node = 3; node < kSoldierFamilyMotionNode; ++node) {
-        const float t = static_cast<float>(node - 3) / static_cast<float>(kSoldierFamilyMotionNode - 4);
-        figure.nodes.push_back({node, {0.0f, kFigureFootY + t * (kFigureHeadY - kFigureFootY), 0.0f}});
-    }
+    const float drop = hungBy >= 0 ? SoldierFamilyNodeY(hungBy) : 0.0f;
+    for (int32_t node = 1; node < kSoldierFamilyMotionNode; ++node)
+        figure.nodes.push_back({node, {0.0f, SoldierFamilyNodeY(node) - drop, 0.0f}});
     for (int axis = 0; axis < 3; ++axis) figure.boxHalfExtents[axis] = kFigureHalfExtents[axis];
     figure.boundRadius = 3.5f;
     return SoldierFamilyEntry("KMDL", testsupport::MakeFigureModel(figure));
@@ -133,7 +142,7 @@ testsupport::BankLists SoldierFamilyBankLists(int32_t bank) {
     }
     const SoldierFamilyBank* entry = FindSoldierFamilyBank(bank);
     if (entry == nullptr) return {};
-    const Bytes model = SoldierFamilyFigure(entry->colour);
+    const Bytes model = SoldierFamilyFigure(entry->colour, entry->hungBy);
     const Bytes motion = SoldierFamilyMotion();
     std::vector<Bytes> entries;
     for (int32_t index = 0; index <= entry->last; ++index) {

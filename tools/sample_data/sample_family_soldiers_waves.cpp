@@ -15,6 +15,10 @@ local SOLDIER_FAMILY_ALLY_FRAMES = 90
 local SOLDIER_FAMILY_ATTACK_DELAY = 20
 -- The allied soldier's procedure that fires one tracer shot from its gun.
 local SOLDIER_FAMILY_SHOOTING_PROC = 78
+-- Frames the flyer's gun is given for its shot to reach the player.
+local SOLDIER_FAMILY_GUN_FRAMES = 30
+-- The flyer, which takes its hover from where it is placed.
+local SOLDIER_FAMILY_FLYER = 6
 
 -- An attacker: after a moment it takes its stance (when `feign`), then attacks with `kind` and
 -- plays its attack out; it cannot be hurt until then (at most a bounded wait), so that the players
@@ -38,8 +42,9 @@ local function SoldierFamilyAttacking(id)
 end
 
 -- A `leaving` attacker stays spared after its attack too (over the form's own window after the
--- strike), so that the players see it leave; `params` are the attack's EX_PARAM values.
-local function SoldierFamilyAttacker(kind, feign, leaving, params)
+-- strike), so that the players see it leave; `params` are the attack's EX_PARAM values. An attack
+-- that leaves the form in its state (the flyer's gun fires while it hovers) lasts `lasting` frames.
+local function SoldierFamilyAttacker(kind, feign, leaving, params, lasting)
   return function(name, id)
     EnemySetEnableDamage(id, false)
     Wait(SOLDIER_FAMILY_ATTACK_DELAY)
@@ -56,7 +61,8 @@ local function SoldierFamilyAttacker(kind, feign, leaving, params)
     print("stage2: " .. name .. " attacks")
     local frame = 0
     coroutine.yield()
-    while EnemyIsCreated(id) and SoldierFamilyAttacking(id) and frame < SOLDIER_FAMILY_ATTACK_FRAMES do
+    while EnemyIsCreated(id) and (SoldierFamilyAttacking(id) or frame < (lasting or 0)) and
+        frame < SOLDIER_FAMILY_ATTACK_FRAMES do
       coroutine.yield()
       frame = frame + 1
     end
@@ -242,7 +248,14 @@ local function SoldierFamilyWave(name, id, type, at, drive, frames)
   else
     EnemySetPos(id, at[1], at[2], at[3])
   end
-  EnemySetState(id, EFS_MOVING)
+  if type == SOLDIER_FAMILY_FLYER then
+    -- The flyer hovers round the place it takes up in front of the camera when it comes in:
+    -- without its appearing motion it comes in on its next frame. Forced into its moving state it
+    -- would skip that and hover round the world's origin.
+    EnemyCallProc(id, ENEMY_PROC_WORLD_TO_CAMERA)
+  else
+    EnemySetState(id, EFS_MOVING)
+  end
   if drive then StartCoroutine(function() drive(name, id) end) end
   coroutine.yield()
   if EnemyIsCreated(id) then print("stage2: " .. name .. " on at " .. WorldPos(id)) end
@@ -270,7 +283,7 @@ local function SoldierWaves()
   SoldierFamilyWave("E06", 203, 5, {1, 0, -8}, SoldierFamilyInTurn(SoldierFamilyRobotMoves, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E07", 204, 6, {0, 1, -6}, SoldierFamilyHover)
   -- The flyer fires its gun (attack kind 23) from where it hovers.
-  SoldierFamilyWave("E07 firing", 221, 6, {0.5, 1, -6}, SoldierFamilyAttacker(23, false))
+  SoldierFamilyWave("E07 firing", 221, 6, {0.5, 1, -6}, SoldierFamilyAttacker(23, false, false, nil, SOLDIER_FAMILY_GUN_FRAMES))
   SoldierFamilyWave("E07 withdrawing", 223, 6, {-0.5, 1, -6}, SoldierFamilyWithdraw)
   SoldierFamilyWave("E08", 205, 7, {0, 0, -9}, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E09", 206, 8, {0, 1, -6})

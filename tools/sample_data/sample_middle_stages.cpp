@@ -69,7 +69,9 @@ std::string MiddleStageScript(int32_t stage) {
               "CameraSetMotion(BANK_Stage1, 5)\n"
               "SendSignal(SIGNAL_SCENE_STARTED)\n"
               "UISetPlayerInfoDisp(true)\n"
-              "Wait(30)\n";
+              "-- The players come in invincible for PLAYER_ENTRY_INVINCIBLE_FRAME frames (at most 600 are\n"
+              "-- waited): the first wave waits that out, so that its attack can take life.\n"
+              "Wait(math.max(30, math.min(tonumber(PLAYER_ENTRY_INVINCIBLE_FRAME) or 0, 600)))\n";
     for (const EnemyFamily& family : EnemyFamilies()) {
         if (family.stage != stage) continue;
         script += "if StageReached(\"family\", \"" + std::string(family.name) + "\") then\n"

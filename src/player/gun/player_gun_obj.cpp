@@ -83,6 +83,17 @@ bool UICameraDirection(float px, float py, KaVector* out) {
     if (const KaScreen* screen = CameraTable_GetScreen(kUICameraSlot)) {
         screen->GetOffset(&cx, &cy);
         h = screen->GetHeight();
+        // The aim is in display pixels; a layout screen projects into a rectangle of its own size
+        // that is stretched over its viewport, so the pixel is taken into that rectangle first.
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        screen->GetRect(&left, &top, &right, &bottom);
+        const float* viewport = screen->GetViewportRect();
+        const float vw = viewport[2] - viewport[0];
+        const float vh = viewport[3] - viewport[1];
+        if (vw > 0.0f && vh > 0.0f) {
+            px = left + (px - viewport[0]) * (right - left) / vw;
+            py = top + (py - viewport[1]) * (bottom - top) / vh;
+        }
     }
     const float tanHalf = std::tan(static_cast<float>(camera->GetFovy()) * kAngleToRadians * 0.5f);
     const KaVector v{px - cx, cy - py, -h / (2.0f * tanHalf), 0.0f};

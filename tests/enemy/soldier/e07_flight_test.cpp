@@ -218,6 +218,51 @@ TEST(E07Flight, TransformInWaitsForTheMotionOrProcedure62ThenHoversInCameraSpace
     EXPECT_EQ(bench.enemy->GetNode()->GetParent(), SceneMgr_GetCameraNode());
 }
 
+// Placed in front of the camera and sent to hover from there, the E07 stays where it was put (the
+// world position reads back as placed) and a shot at its head there hits it, also once the camera
+// has moved on and taken it along.
+TEST(E07Flight, APlacedE07HoversWhereItWasPutAndIsHitThere) {
+    FormBench bench(E07Options());
+    E07Probe* form = E07Of(bench);
+    ASSERT_NE(form, nullptr);
+    RegisterWithEnemyMgr(bench.enemy);
+    SetExParams({0.0});
+    form->CallProc(ENEMY_PROC_SET_MOVING_RADIUS);
+    SetExParams({});
+    bench.enemy->SetPosition(KaVector{0.5f, 1.0f, -6.0f, 1.0f});
+    form->CallProc(ENEMY_PROC_WORLD_TO_CAMERA);
+    const auto headAt = [&](float* x, float* y) {
+        KaMatrix part, world, placed;
+        form->GetBodyPartWorldMatrix(kE07PartHead, &part);
+        bench.enemy->GetWorldMatrix(&world);
+        KaMatrixMultiplyAffine(&placed, &part, &world);
+        *x = placed.m[12];
+        *y = placed.m[13];
+    };
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+        bench.Frame();
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(form->GetState(), EFS_MOVING);
+        const int32_t id = bench.enemy->GetId();
+        EXPECT_NEAR(EnemyMgr_GetPosInWorldX(id), 0.5f, 1e-3f);
+        EXPECT_NEAR(EnemyMgr_GetPosInWorldY(id), 1.0f, 1e-3f);
+        EXPECT_NEAR(EnemyMgr_GetPosInWorldZ(id), -6.0f, 1e-3f);
+    }
+    float x = 0.0f, y = 0.0f;
+    headAt(&x, &y);
+    Contact hit{};
+    ASSERT_TRUE(bench.Probe(x, y, &hit)) << "nothing at the head " << x << " " << y;
+    const float before = bench.enemy->GetHitPoints();
+    EXPECT_TRUE(bench.Fire(x, y, BenchShot(0, 10.0f), RAYCAST_TYPE_PLAYER));
+    EXPECT_LT(bench.enemy->GetHitPoints(), before);
+    // The camera moves on by 2 to the side: the E07 goes with it, and so does what shots hit.
+    bench.rig.PoseCamera(KaVector{2.0f, 0.0f, 10.0f, 1.0f}, KaVector{2.0f, 0.0f, 0.0f, 1.0f});
+    bench.Frames(2);
+    EXPECT_NEAR(EnemyMgr_GetPosInWorldX(bench.enemy->GetId()), 2.5f, 1e-3f);
+    headAt(&x, &y);
+    EXPECT_TRUE(bench.Probe(x, y, &hit)) << "nothing at the head " << x << " " << y << " after the camera moved";
+}
+
 TEST(E07Flight, AttachingKeepsTheWorldPlaceOfAnEnemyOnItsPath) {
     FormBench bench(E07Options());
     E07Probe* form = E07Of(bench);
