@@ -142,6 +142,24 @@ TEST(HlslConstantTable, ListsTheRegistersD3dxGives) {
          "float4 B[2] : register(c2);\nfloat4x4 W : WORLD : register(c8);\nfloat4 Free;\n"
          "float4 main(float4 p : POSITION) : POSITION { return mul(p, W) + B[1] + Free; }\n",
          {{"B", {D3DXRS_FLOAT4, 2, 2}}, {"W", {D3DXRS_FLOAT4, 8, 4}}, {"Free", {D3DXRS_FLOAT4, 0, 1}}}},
+        {"int and bool constants take float registers in declaration order", "vs_3_0",
+         "float4 A;\nint Count;\nbool Flag;\nint2 Pair : register(c9);\n"
+         "float4 main(float4 p : POSITION) : POSITION { return Flag ? A * Count : p * Pair.y; }\n",
+         {{"A", {D3DXRS_FLOAT4, 0, 1}}, {"Count", {D3DXRS_FLOAT4, 1, 1}}, {"Flag", {D3DXRS_FLOAT4, 2, 1}},
+          {"Pair", {D3DXRS_FLOAT4, 9, 1}}}},
+        {"struct members each start a register, per element of an array", "vs_3_0",
+         "struct Light { float4 colour; float a; float b; float4x4 m; };\n"
+         "float4 Before;\nLight Lights[2];\nstruct Fog { float4 colour; float start; } TheFog : register(c20);\n"
+         "float4 main(float4 p : POSITION) : POSITION {\n"
+         "  float4 r = Before + TheFog.colour * TheFog.start;\n"
+         "  for (int i = 0; i < 2; ++i) r += mul(p, Lights[i].m) * Lights[i].colour * (Lights[i].a + Lights[i].b);\n"
+         "  return r; }\n",
+         {{"Before", {D3DXRS_FLOAT4, 0, 1}},
+          {"Lights[0].colour", {D3DXRS_FLOAT4, 1, 1}}, {"Lights[0].a", {D3DXRS_FLOAT4, 2, 1}},
+          {"Lights[0].b", {D3DXRS_FLOAT4, 3, 1}}, {"Lights[0].m", {D3DXRS_FLOAT4, 4, 4}},
+          {"Lights[1].colour", {D3DXRS_FLOAT4, 8, 1}}, {"Lights[1].a", {D3DXRS_FLOAT4, 9, 1}},
+          {"Lights[1].b", {D3DXRS_FLOAT4, 10, 1}}, {"Lights[1].m", {D3DXRS_FLOAT4, 11, 4}},
+          {"TheFog.colour", {D3DXRS_FLOAT4, 20, 1}}, {"TheFog.start", {D3DXRS_FLOAT4, 21, 1}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +217,13 @@ TEST(HlslCompile, RefusesWhatItCannotCompileWithOneMessage) {
         {"overlapping bound registers", "float4x4 M : register(c0);\nfloat4 A : register(c2);\n"
                                         "float4 main(float4 p : POSITION) : POSITION { return mul(p, M) + A; }\n",
          "main", "vs_3_0", "overlap"},
-        {"int constant", "int Count;\nfloat4 main() : COLOR { return Count; }\n", "main", "ps_3_0", "Count"},
+        {"int array constant", "int Counts[2];\nfloat4 main() : COLOR { return Counts[1]; }\n", "main", "ps_3_0",
+         "Counts"},
+        {"int struct member", "struct S { float4 a; int n; };\nS Thing;\nfloat4 main() : COLOR { return Thing.a * Thing.n; }\n",
+         "main", "ps_3_0", "Thing"},
+        {"struct inside a struct", "struct In { float4 a; };\nstruct Out { In inner; };\nOut Thing;\n"
+                                   "float4 main() : COLOR { return Thing.inner.a; }\n",
+         "main", "ps_3_0", "inner"},
         {"registers beyond the file", "float4 A : register(c300);\nfloat4 main() : COLOR { return A; }\n", "main",
          "ps_3_0", "'A'"},
         {"vertex output without a D3D9 semantic place", "float4 main(float4 p : POSITION, out float4 o : TEXCOORD40) : POSITION "
