@@ -44,6 +44,7 @@ struct ExplicitRegister {
 struct Spirv {
     std::vector<uint32_t> words;
     std::vector<ExplicitRegister> registers;
+    std::vector<std::string> shadowMaps;  // samplers declared `name : SHADOWMAP`
 };
 
 // "#define NAME VALUE" lines of a D3DX macro list (a missing value is 1, line breaks in one become
@@ -61,6 +62,14 @@ bool CompileToSpirv(const std::string& source, const std::string& sourceName, co
 // true for a bool (glslang holds those as uint). False with a message for int or bool arrays and
 // struct members, which stay refused.
 bool IntConstantsToFloats(std::vector<uint32_t>* module, std::map<uint32_t, bool>* turned, std::string* errors);
+
+// Samplers that read shadow maps: Direct3D 9 compares when a depth texture is bound, GL needs
+// the comparing sampler type in the code. `sampler2D name : SHADOWMAP;` marks one (D3DX takes the
+// semantic and ignores it); tex2Dproj(name, p) then compares p.z / p.w with the map at
+// p.xy / p.w and returns the result in all four channels. p must be a float4 value of its own (a
+// constant, an input, a variable): glslang drops a z built into the call. False with a message
+// for other lookups of such a sampler.
+bool ComparingSamplers(std::vector<uint32_t>* module, const std::vector<std::string>& names, std::string* errors);
 
 // Back end: the GLSL and the constants of the compiled entry; false with a message.
 bool TranslateToGlsl(const Spirv& spirv, bool pixel, ShaderCode* code, std::string* errors);

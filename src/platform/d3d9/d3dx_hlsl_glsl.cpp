@@ -151,6 +151,18 @@ public:
         }
         glsl.replace(at, entry.size(), "\nvoid xw_hlsl_main()\n{");
         for (const auto& [variable, with] : m_Defines) glsl = ReplaceDeclaration(glsl, variable, with);
+        if (m_RegisterFile > 0) {
+            // The translator sizes the flattened block by its last member, which need not be the
+            // one in the highest registers.
+            const std::string declaration = "uniform vec4 " + std::string(kRegisterFile) + "[";
+            const size_t from = glsl.find(declaration);
+            const size_t to = from == std::string::npos ? from : glsl.find("];", from);
+            if (to == std::string::npos) {
+                *m_Errors += "error: the translated shader has no register file\n";
+                return false;
+            }
+            glsl.replace(from, to - from, declaration + std::to_string(m_RegisterFile));
+        }
         if (m_Pixel) {
             glsl += "void xw_ApplyAlphaTest(float alpha);\nvoid main()\n{\n    xw_hlsl_main();\n    xw_ApplyAlphaTest(";
             glsl += m_HasColor0 ? "xw_Color0.a" : "1.0";
@@ -206,6 +218,7 @@ private:
                 m_Glsl.set_member_decoration(block.base_type_id, members[k], spv::DecorationOffset, 16 * claims[k].reg);
             }
             if (claims.empty()) continue;
+            m_RegisterFile = file;
             m_Glsl.set_name(block.id, kRegisterFile);
             m_Glsl.set_name(block.base_type_id, kRegisterFile);  // the flattened array takes the block's name
             m_Glsl.flatten_buffer_block(block.id);
@@ -353,6 +366,7 @@ private:
             }
             const int location = m_Pixel ? InterstageLocation(s) : VertexInputLocation(s);
             if (!Place(v, s, location, m_Pixel ? "pixel shader input" : "vertex shader input")) return false;
+            if (m_Pixel && s.name == "TEXCOORD" && s.index == 0) SpriteCoordinates(v, location);
         }
         for (const spirv_cross::Resource& v : all.stage_outputs) {
             const Semantic s = ParseSemantic(m_Glsl.get_decoration_string(v.id, spv::DecorationHlslSemanticGOOGLE));
@@ -377,6 +391,23 @@ private:
         return true;
     }
 
+    // Point sprites (D3DRS_POINTSPRITEENABLE on a point list): the first texture coordinates run
+    // across the point from (0, 0) at its upper-left corner (GL's point coordinates run the other
+    // way up under the upper-left clip origin).
+    void SpriteCoordinates(const spirv_cross::Resource& v, int location) {
+        static const char* const kTypes[] = {"float", "vec2", "vec3", "vec4"};
+        static const char* const kSprite[] = {"gl_PointCoord.x", "vec2(gl_PointCoord.x, 1.0 - gl_PointCoord.y)",
+                                              "vec3(gl_PointCoord.x, 1.0 - gl_PointCoord.y, 0.0)",
+                                              "vec4(gl_PointCoord.x, 1.0 - gl_PointCoord.y, 0.0, 1.0)"};
+        const uint32_t size = m_Glsl.get_type(v.type_id).vecsize;
+        if (size < 1 || size > 4 || !m_Glsl.get_type(v.type_id).array.empty()) return;
+        const std::string variable = "xw_SpriteCoord0";
+        m_Glsl.set_name(v.id, variable);
+        m_Defines.emplace_back(variable, "layout(location = " + std::to_string(location) + ") in " + kTypes[size - 1] + " " +
+                                             variable + "_In;\nuniform int xw_PointSprite;\n#define " + variable +
+                                             " (xw_PointSprite != 0 ? " + kSprite[size - 1] + " : " + variable + "_In)");
+    }
+
     bool Place(const spirv_cross::Resource& v, const Semantic& s, int location, const char* what) {
         if (location < 0) {
             *m_Errors += std::string("error: ") + what + " '" + v.name + "' has semantic '" + s.name +
@@ -394,6 +425,7 @@ private:
     spirv_cross::CompilerGLSL m_Glsl;
     std::vector<std::pair<std::string, std::string>> m_Defines;  // declarations that become macros
     bool m_HasColor0 = false;
+    uint32_t m_RegisterFile = 0;  // float registers the code reads
 };
 
 }  // namespace
@@ -402,7 +434,9 @@ bool TranslateToGlsl(const Spirv& spirv, bool pixel, ShaderCode* code, std::stri
     try {
         std::vector<uint32_t> words = spirv.words;
         std::map<uint32_t, bool> turned;
-        if (!IntConstantsToFloats(&words, &turned, errors)) return false;
+        if (!IntConstantsToFloats(&words, &turned, errors) || !ComparingSamplers(&words, spirv.shadowMaps, errors)) {
+            return false;
+        }
         Translation translation(spirv, std::move(words), std::move(turned), pixel, errors);
         return translation.Run(code);
     } catch (const std::exception& e) {

@@ -1,5 +1,5 @@
-// Int and bool constants in float registers: the SPIR-V of the constant block is rewritten so
-// that those members are floats, converted to their type where they are read.
+// Rewrites of glslang's SPIR-V for what Direct3D 9 does and GL needs said in the code: int and
+// bool constants held in float registers, and shadow maps read with a comparison.
 #include <spirv_cross/spirv.hpp>
 
 #include <algorithm>
@@ -171,7 +171,7 @@ bool IntConstantsToFloats(std::vector<uint32_t>* module, std::map<uint32_t, bool
     for (uint32_t block : blocks) {
         if (!structs.count(block)) continue;
         for (const Instruction& i : code) {
-            if (i.op == spv::OpTypeStruct && words[i.at + 1] == block) {
+            if (i.op == spv::OpTypeStruct && i.words >= 2 && words[i.at + 1] == block) {
                 for (const auto& [m, isBool] : *turned) {
                     uint32_t& type = words[i.at + 2 + m];
                     if (integers.count(type)) type = floatOf(type);
@@ -205,6 +205,117 @@ bool IntConstantsToFloats(std::vector<uint32_t>* module, std::map<uint32_t, bool
         out.insert(out.end(), w, w + i.words);
     }
     if (floatAt == words.size()) out.insert(out.end(), newTypes.begin(), newTypes.end());
+    out[3] = bound;
+    *module = std::move(out);
+    return true;
+}
+
+}  // namespace d3d9::hlsl
+
+namespace d3d9::hlsl {
+
+bool ComparingSamplers(std::vector<uint32_t>* module, const std::vector<std::string>& names, std::string* errors) {
+    if (names.empty()) return true;
+    std::vector<uint32_t>& words = *module;
+    std::vector<Instruction> code;
+    if (!Walk(words, &code)) {
+        *errors += "error: the compiled shader is damaged\n";
+        return false;
+    }
+    std::map<uint32_t, std::string> idNames;
+    std::map<uint32_t, std::vector<uint32_t>> types;  // type id -> its instruction's words
+    std::map<uint32_t, size_t> definition;            // result id -> instruction index
+    std::set<uint32_t> undefined;
+    for (size_t k = 0; k < code.size(); ++k) {
+        const Instruction& i = code[k];
+        const uint32_t* w = &words[i.at];
+        if (i.op == spv::OpName && i.words >= 3) idNames[w[1]] = LiteralString(w + 2, i.words - 2);
+        if ((i.op == spv::OpTypeImage || i.op == spv::OpTypeSampledImage || i.op == spv::OpTypePointer ||
+             i.op == spv::OpTypeVector) && i.words >= 2) {
+            types[w[1]].assign(w, w + i.words);
+        }
+        if ((i.op == spv::OpCompositeInsert || i.op == spv::OpCompositeConstruct) && i.words >= 3) definition[w[2]] = k;
+        if (i.op == spv::OpUndef && i.words >= 3) undefined.insert(w[2]);
+    }
+    uint32_t bound = words[3];
+    std::map<uint32_t, uint32_t> pointerFor;  // old pointer type -> comparing one
+    std::map<uint32_t, std::vector<uint32_t>> newTypesAfter;
+    std::map<uint32_t, uint32_t> variables;   // comparing variable -> its sampled image type
+    std::set<std::string> found;
+    for (const Instruction& i : code) {
+        const uint32_t* w = &words[i.at];
+        if (i.op != spv::OpVariable || i.words < 4 || w[3] != spv::StorageClassUniformConstant) continue;
+        const auto name = idNames.find(w[2]);
+        if (name == idNames.end() || std::find(names.begin(), names.end(), name->second) == names.end()) continue;
+        const std::vector<uint32_t>& pointer = types[w[1]];
+        const std::vector<uint32_t>& sampled = pointer.size() >= 4 ? types[pointer[3]] : pointer;
+        const std::vector<uint32_t>& image = sampled.size() >= 3 && (sampled[0] & 0xFFFFu) == spv::OpTypeSampledImage
+                                                 ? types[sampled[2]]
+                                                 : sampled;
+        if (image.size() < 9 || (image[0] & 0xFFFFu) != spv::OpTypeImage || image[3] != spv::Dim2D) {
+            *errors += "error: shadow map '" + name->second + "' must be a sampler2D\n";
+            return false;
+        }
+        if (!pointerFor.count(w[1])) {
+            const uint32_t img = bound++, si = bound++, ptr = bound++;
+            std::vector<uint32_t> added = image;
+            added[1] = img;
+            added[4] = 1;  // depth: sampled with a comparison
+            added.insert(added.end(), {(3u << 16) | spv::OpTypeSampledImage, si, img});
+            added.insert(added.end(), {(4u << 16) | spv::OpTypePointer, ptr, spv::StorageClassUniformConstant, si});
+            newTypesAfter[w[1]] = std::move(added);
+            pointerFor[w[1]] = ptr;
+        }
+        variables[w[2]] = newTypesAfter[w[1]][image.size() + 1];
+        found.insert(name->second);
+    }
+    std::map<uint32_t, bool> loaded;  // loads of a comparing variable
+    std::vector<uint32_t> out(words.begin(), words.begin() + kHeaderWords);
+    for (const Instruction& i : code) {
+        std::vector<uint32_t> w(words.begin() + i.at, words.begin() + i.at + i.words);
+        if (i.op == spv::OpVariable && i.words >= 4 && variables.count(w[2])) w[1] = pointerFor[w[1]];
+        if (i.op == spv::OpLoad && i.words >= 4 && variables.count(w[3])) {
+            w[1] = variables[w[3]];
+            loaded[w[2]] = true;
+        }
+        const bool sample = i.op >= spv::OpImageSampleImplicitLod && i.op <= spv::OpImageSampleProjDrefExplicitLod;
+        if (sample && i.words >= 5 && loaded.count(w[3])) {
+            // tex2Dproj(s, p) reaches here as a projective lookup of p with p.w put into p.z, the
+            // place of the divisor: the reference is the p.z before that, compared after the same
+            // division, as Direct3D 9 compares. The division is made before the lookup, so that
+            // the reference is not clamped to the depth range before it is divided.
+            const auto insert = definition.find(w[4]);
+            const uint32_t* s = insert == definition.end() ? nullptr : &words[code[insert->second].at];
+            const std::vector<uint32_t>& vec4 = types[w[1]];
+            if (i.op != spv::OpImageSampleProjImplicitLod || !s || (s[0] & 0xFFFFu) != spv::OpCompositeInsert ||
+                code[insert->second].words != 6 || s[5] != 2 || vec4.size() < 4) {
+                *errors += "error: a shadow map is read with tex2Dproj(sampler, float4) only\n";
+                return false;
+            }
+            // The compiler drops a z that only this lookup reads when the vector is built in the call.
+            const auto built = definition.find(s[4]);
+            if (built != definition.end() && (words[code[built->second].at] & 0xFFFFu) == spv::OpCompositeConstruct &&
+                code[built->second].words == 7 && undefined.count(words[code[built->second].at + 5])) {
+                *errors += "error: the depth of a shadow map lookup is lost; pass tex2Dproj a float4 variable\n";
+                return false;
+            }
+            const uint32_t floatType = vec4[2];
+            const uint32_t q = bound++, qs = bound++, p = bound++, reference = bound++, result = bound++;
+            out.insert(out.end(), {(5u << 16) | spv::OpCompositeExtract, floatType, q, s[4], 3});
+            out.insert(out.end(), {(7u << 16) | spv::OpCompositeConstruct, w[1], qs, q, q, q, q});
+            out.insert(out.end(), {(5u << 16) | spv::OpFDiv, w[1], p, s[4], qs});
+            out.insert(out.end(), {(5u << 16) | spv::OpCompositeExtract, floatType, reference, p, 2});
+            out.insert(out.end(), {((i.words + 1) << 16) | spv::OpImageSampleDrefImplicitLod, floatType, result, w[3], p,
+                                   reference});
+            out.insert(out.end(), w.begin() + 5, w.end());
+            out.insert(out.end(), {(7u << 16) | spv::OpCompositeConstruct, w[1], w[2], result, result, result, result});
+            continue;
+        }
+        out.insert(out.end(), w.begin(), w.end());
+        if (i.op == spv::OpTypePointer && newTypesAfter.count(w[1])) {
+            out.insert(out.end(), newTypesAfter[w[1]].begin(), newTypesAfter[w[1]].end());
+        }
+    }
     out[3] = bound;
     *module = std::move(out);
     return true;
