@@ -24,6 +24,8 @@
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms.h"
 #include "support/data_fs_dir.h"
+#include "xw/shader/xw_shader_program.h"
+#include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
 
@@ -33,6 +35,31 @@ std::string ReadShaderDataFile(const std::string& name) {
     text << in.rdbuf();
     return text.str();
 }
+
+// A temporary working folder (so the cache folder "../GameData/compiled" lands inside it) and a
+// "shader+" mount for the sources; Leave also stops the shader manager and the device's library.
+struct ShaderMgrFolders {
+    void Enter() {
+        KaResetStdShaderState();
+        if (VoFileServerGet() == nullptr) VoFileServerCreate();
+        saved = std::filesystem::current_path();
+        std::filesystem::create_directories(dir.Path() + "/run");
+        std::filesystem::current_path(dir.Path() + "/run");
+        sources.Write("keep", "");
+        VoFileServerAssign("shader+", 1, (sources.Path() + "/").c_str(), 0);
+    }
+    void Leave() {
+        ShaderMgr_Release();
+        ShaderMgr_SetInitialKeys(nullptr, 0);
+        KaResetStdShaderState();
+        std::filesystem::current_path(saved);
+        VoFileServerDestroy();
+        xwResetSaveSet();
+        xwDeviceRelease();
+    }
+    testsupport::TempDir dir, sources;
+    std::filesystem::path saved;
+};
 
 class ShaderMgrTest : public ::testing::Test {
 protected:
@@ -44,36 +71,23 @@ protected:
         ASSERT_EQ(d3d9::CreateRecordingDevice(pp, &caps, &m_Device), D3D_OK);
         xwResetSaveSet();
         XwDeviceInit(m_Device, &pp, 4, 4);
-        KaResetStdShaderState();
-        if (VoFileServerGet() == nullptr) VoFileServerCreate();
-        m_Saved = std::filesystem::current_path();
-        std::filesystem::create_directories(m_Dir.Path() + "/run");
-        std::filesystem::current_path(m_Dir.Path() + "/run");
-        m_Sources.Write("keep", "");
-        VoFileServerAssign("shader+", 1, (m_Sources.Path() + "/").c_str(), 0);
+        m_Folders.Enter();
     }
     void TearDown() override {
-        ShaderMgr_Release();
-        ShaderMgr_SetInitialKeys(nullptr, 0);
-        KaResetStdShaderState();
-        std::filesystem::current_path(m_Saved);
-        VoFileServerDestroy();
-        xwResetSaveSet();
-        xwDeviceRelease();
+        m_Folders.Leave();
         m_Device->Release();
     }
     void WriteStdSources() {
         m_Vs = ReadShaderDataFile("xwstdshader.vs");
         m_Ps = ReadShaderDataFile("xwstdshader.ps");
         ASSERT_FALSE(m_Vs.empty());
-        m_Sources.Write("xwstdshader.vs", m_Vs);
-        m_Sources.Write("xwstdshader.ps", m_Ps);
+        m_Folders.sources.Write("xwstdshader.vs", m_Vs);
+        m_Folders.sources.Write("xwstdshader.ps", m_Ps);
     }
-    std::string CacheFolder() const { return m_Dir.Path() + "/GameData/compiled"; }
+    std::string CacheFolder() const { return m_Folders.dir.Path() + "/GameData/compiled"; }
 
     IDirect3DDevice9* m_Device = nullptr;
-    testsupport::TempDir m_Dir, m_Sources;
-    std::filesystem::path m_Saved;
+    ShaderMgrFolders m_Folders;
     std::string m_Vs, m_Ps;
 };
 
@@ -266,6 +280,60 @@ TEST(ShaderMgrKeys, TheBuiltInListHoldsDistinctKeys) {
     ASSERT_FALSE(keys.empty());
     for (size_t i = 0; i < keys.size(); ++i)
         for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_NE(keys[i], keys[j]) << i << " " << j;
+}
+
+// The game's standard shader variants compiled on the GL device through the shader manager: the
+// keys our draws request and rows of the original key list, under the game's configuration.
+class ShaderMgrGlTest : public d3d9test::GlDeviceTest {
+protected:
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        if (IsSkipped() || !m_Device) return;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kSize;
+        pp.BackBufferHeight = kSize;
+        xwResetSaveSet();
+        XwDeviceInit(m_Device, &pp, 4, 4);
+        m_Folders.Enter();
+        m_Folders.sources.Write("xwstdshader.vs", ReadShaderDataFile("xwstdshader.vs"));
+        m_Folders.sources.Write("xwstdshader.ps", ReadShaderDataFile("xwstdshader.ps"));
+        m_Ready = true;
+    }
+    void TearDown() override {
+        if (m_Ready) m_Folders.Leave();
+        GlDeviceTest::TearDown();
+    }
+
+    bool m_Ready = false;
+    ShaderMgrFolders m_Folders;
+};
+
+TEST_F(ShaderMgrGlTest, TheRequestedKeysAndTheOriginalListsRowsCompile) {
+    if (!m_Ready) return;
+    std::vector<XwShaderKey> keys = ShaderMgr_BuiltInInitialKeys();
+    // Rows 0, 1 and 593 of the original list (least significant word first): unlit and untextured;
+    // with specular; skinned with blend indices, lit, three parallel and three point lights per
+    // pixel, a lighting type, a normal map in the alternative layout, base, specular,
+    // dual-paraboloid and environment mask maps.
+    static const uint32_t kRows[][4] = {{0x00000000u, 0xDB6DB000u, 0x00000006u, 0x00000000u},
+                                        {0x00000100u, 0xDB6DB000u, 0x00000006u, 0x00000000u},
+                                        {0x01A6BCC4u, 0xDB6DB000u, 0x00000006u, 0x00000000u}};
+    for (const auto& row : kRows) keys.push_back(XwShaderKey::FromWords(row));
+    ShaderMgr_SetInitialKeys(keys.data(), static_cast<int32_t>(keys.size()));
+    ShaderMgrInit();
+    for (int32_t step = 0; step < 1000 && !ShaderMgr_StepInitialBuild(); ++step) {
+    }
+    ASSERT_TRUE(ShaderMgr_IsInitialBuildDone());
+    EXPECT_EQ(xwGetShaderCount(), xwGetCompiledShaderCount()) << "nothing left pending after a failure";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "key " << i << ": " << std::hex << keys[i].Word(3) << " " << keys[i].Word(2)
+                                        << " " << keys[i].Word(1) << " " << keys[i].Word(0));
+        const XwShaderProgram* program = xwFindCompiledShader(&keys[i]);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->m_Compiled, 1);
+        EXPECT_NE(program->m_VertexShader, nullptr);
+        EXPECT_NE(program->m_PixelShader, nullptr);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-// Standard shader, vertex stage (GLSL 4.50). Variants are chosen by the XWD_PROF_*, XWD_OPT_*
-// and XWD_USER_PROFILE* macros; matrices are applied as `v * M` (Direct3D's row-vector order).
-// Shared declarations of the standard shader's two stages.
+// Standard shader, vertex stage (HLSL, Shader Model 3, entry "main"). Variants are chosen by the
+// XWD_PROF_*, XWD_OPT_* and XWD_USER_PROFILE* macros.
 struct XwLightSourceParameters {
-    vec4 ambient;
-    vec4 diffuse;
-    vec4 specular;
-    vec4 position;
-    vec4 halfVector;
-    vec4 spotDirection;
+    float4 ambient;
+    float4 diffuse;
+    float4 specular;
+    float4 position;
+    float4 halfVector;
+    float4 spotDirection;
     float spotExponent;
     float spotCutoff;
     float spotCosCutoff;
@@ -16,14 +15,14 @@ struct XwLightSourceParameters {
     float quadraticAttenuation;
 };
 struct XwMaterialParameters {
-    vec4 ambient;
-    vec4 diffuse;
-    vec4 specular;
-    vec4 emission;
+    float4 ambient;
+    float4 diffuse;
+    float4 specular;
+    float4 emission;
     float shininess;
 };
 struct XwFogParameters {
-    vec4 color;
+    float4 color;
     float density;
     float start;
     float end;
@@ -31,74 +30,165 @@ struct XwFogParameters {
 };
 
 #define XW_LIGHTS (XWD_PROF_MAX_PARALLEL_LIGHT + XWD_PROF_MAX_POINT_LIGHT + XWD_PROF_MAX_SPOT_LIGHT)
+// The library fills at most eight light blocks and never more than the profile's maxima allow.
+#if XW_LIGHTS > 8
+#define XW_LIGHT_BLOCKS 8
+#else
+#define XW_LIGHT_BLOCKS XW_LIGHTS
+#endif
+// Map m's coordinates travel in TEXCOORDm; the eye-space values in semantics of their own.
+#define XW_TEXCOORD_(n) TEXCOORD##n
+#define XW_TEXCOORD(n) XW_TEXCOORD_(n)
+#define XW_SAMPLER_(n) register(s##n)
+#define XW_SAMPLER(n) XW_SAMPLER_(n)
 
-layout(location = XW_LOC_POSITION) in vec3 a_Position;
+struct VS_INPUT {
+    float3 Position : POSITION;
 #if XWD_OPT_VTX_TFM_MODE != 0
-layout(location = XW_LOC_BLENDWEIGHT) in vec3 a_BlendWeight;
+    float3 BlendWeight : BLENDWEIGHT;
 #endif
 #if XWD_OPT_VTX_TFM_MODE == 2
-layout(location = XW_LOC_BLENDINDICES) in vec4 a_BlendIndices;
+    float4 BlendIndices : BLENDINDICES;
 #endif
 #if XWD_OPT_VTX_NORMAL
-layout(location = XW_LOC_NORMAL) in vec3 a_Normal;
+    float3 Normal : NORMAL;
 #endif
 #if XWD_OPT_VTX_COLOR
-layout(location = XW_LOC_COLOR0) in vec4 a_Color0;
+    float4 Color0 : COLOR0;
 #endif
 #if XWD_OPT_VTX_COLOR_SPECULAR
-layout(location = XW_LOC_COLOR1) in vec4 a_Color1;
+    float4 Color1 : COLOR1;
 #endif
 #if XWD_OPT_TANGENT_SPACE && !XWD_OPT_VTX_OBJECT_SPACE_NORMAL
-layout(location = XW_LOC_TANGENT) in vec3 a_Tangent;
-layout(location = XW_LOC_BINORMAL) in vec3 a_Binormal;
+    float3 Tangent : TANGENT;
+    float3 Binormal : BINORMAL;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 0
-layout(location = XW_LOC_TEXCOORD0) in vec2 a_TexCoord0;
+    float2 TexCoord0 : TEXCOORD0;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 1
-layout(location = XW_LOC_TEXCOORD0 + 1) in vec2 a_TexCoord1;
+    float2 TexCoord1 : TEXCOORD1;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 2
-layout(location = XW_LOC_TEXCOORD0 + 2) in vec2 a_TexCoord2;
+    float2 TexCoord2 : TEXCOORD2;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 3
-layout(location = XW_LOC_TEXCOORD0 + 3) in vec2 a_TexCoord3;
+    float2 TexCoord3 : TEXCOORD3;
 #endif
+};
+
+struct VS_OUTPUT {
+    float4 Position : POSITION;
+    float4 Color : COLOR0;
+    float4 Specular : COLOR1;
+    float4 EyePosition : BLENDWEIGHT;
+    float3 EyeNormal : NORMAL;
+    float3 EyeTangent : TANGENT;
+    float3 EyeBinormal : BINORMAL;
+    float FogFactor : FOG;
+    float3 FragLights : BLENDINDICES;  // parallel and point lights left to the pixel stage, parallel lights
+#if XWD_OPT_TEX_NORMAL >= 0
+    float4 TexNormal : XW_TEXCOORD(XWD_OPT_TEX_NORMAL);
+#endif
+#if XWD_OPT_TEX_BASE >= 0
+    float4 TexBase : XW_TEXCOORD(XWD_OPT_TEX_BASE);
+#endif
+#if XWD_OPT_TEX_DECAL >= 0
+    float4 TexDecal : XW_TEXCOORD(XWD_OPT_TEX_DECAL);
+#endif
+#if XWD_OPT_TEX_DECAL2 >= 0
+    float4 TexDecal2 : XW_TEXCOORD(XWD_OPT_TEX_DECAL2);
+#endif
+#if XWD_OPT_TEX_DECAL3 >= 0
+    float4 TexDecal3 : XW_TEXCOORD(XWD_OPT_TEX_DECAL3);
+#endif
+#if XWD_OPT_TEX_SPECULAR >= 0
+    float4 TexSpecular : XW_TEXCOORD(XWD_OPT_TEX_SPECULAR);
+#endif
+#if XWD_OPT_TEX_SHININESS >= 0
+    float4 TexShininess : XW_TEXCOORD(XWD_OPT_TEX_SHININESS);
+#endif
+#if XWD_OPT_TEX_ENVMASK >= 0
+    float4 TexEnvMask : XW_TEXCOORD(XWD_OPT_TEX_ENVMASK);
+#endif
+#if XWD_OPT_TEX_MODULATE >= 0
+    float4 TexModulate : XW_TEXCOORD(XWD_OPT_TEX_MODULATE);
+#endif
+#if XWD_OPT_TEX_ADD >= 0
+    float4 TexAdd : XW_TEXCOORD(XWD_OPT_TEX_ADD);
+#endif
+#if XWD_OPT_TEX_OPACITY >= 0
+    float4 TexOpacity : XW_TEXCOORD(XWD_OPT_TEX_OPACITY);
+#endif
+#if XWD_OPT_TEX_USER1 >= 0
+    float4 TexUser1 : XW_TEXCOORD(XWD_OPT_TEX_USER1);
+#endif
+#if XWD_OPT_TEX_USER2 >= 0
+    float4 TexUser2 : XW_TEXCOORD(XWD_OPT_TEX_USER2);
+#endif
+#if XWD_OPT_TEX_USER3 >= 0
+    float4 TexUser3 : XW_TEXCOORD(XWD_OPT_TEX_USER3);
+#endif
+#if XWD_OPT_TEX_USER4 >= 0
+    float4 TexUser4 : XW_TEXCOORD(XWD_OPT_TEX_USER4);
+#endif
+#if XWD_OPT_TEX_USER5 >= 0
+    float4 TexUser5 : XW_TEXCOORD(XWD_OPT_TEX_USER5);
+#endif
+#if XWD_OPT_TEX_USER6 >= 0
+    float4 TexUser6 : XW_TEXCOORD(XWD_OPT_TEX_USER6);
+#endif
+#if XWD_OPT_TEX_USER7 >= 0
+    float4 TexUser7 : XW_TEXCOORD(XWD_OPT_TEX_USER7);
+#endif
+#if XWD_OPT_TEX_USER8 >= 0
+    float4 TexUser8 : XW_TEXCOORD(XWD_OPT_TEX_USER8);
+#endif
+#if XWD_OPT_TEX_SHADOW >= 0
+    float4 TexShadow : XW_TEXCOORD(XWD_OPT_TEX_SHADOW);
+#endif
+#if XWD_OPT_TEX_SHADOW2 >= 0
+    float4 TexShadow2 : XW_TEXCOORD(XWD_OPT_TEX_SHADOW2);
+#endif
+};
 
 #if XWD_OPT_VTX_TFM_MODE == 0
-uniform mat4 u_ModelViewMatrix;
-uniform mat3 u_NormalMatrix;
-uniform mat4 u_ModelViewProjectionMatrix;
+float4x4 u_ModelViewMatrix;
+float3x3 u_NormalMatrix;
+float4x4 u_ModelViewProjectionMatrix;
 #else
-uniform mat4 u_ModelViewBoneMatrix[16];
-uniform mat3 u_ModelViewBoneNormalMatrix[16];
-uniform mat4 u_ProjectionMatrix;
+float4x4 u_ModelViewBoneMatrix[16];
+float3x3 u_ModelViewBoneNormalMatrix[16];
+float4x4 u_ProjectionMatrix;
 #endif
 #if XWD_OPT_MAX_TEXMAP > 0
-uniform mat4 u_TextureMatrix[XWD_OPT_MAX_TEXMAP];
+float4x4 u_TextureMatrix[XWD_OPT_MAX_TEXMAP];
 #endif
-uniform XwMaterialParameters u_FrontMaterial;
-uniform vec4 u_FrontLightModelProduct;
+XwMaterialParameters u_FrontMaterial;
+float4 u_FrontLightModelProduct;
 #if XWD_PROF_RESCALE_NORMAL
-uniform float u_NormalScale;
+float u_NormalScale;
 #endif
 #if XWD_PROF_FOG_MODEL && !XWD_PROF_FRAG_FOG
-uniform XwFogParameters u_Fog;
+XwFogParameters u_Fog;
 #endif
 #if XW_LIGHTS > 0
-uniform XwLightSourceParameters u_LightSource[8];
+XwLightSourceParameters u_LightSource[XW_LIGHT_BLOCKS];
 #endif
-uniform int u_NumParallelLight;
-uniform int u_NumPointLight;
-uniform int u_NumSpotLight;
+int u_NumParallelLight;
+int u_NumPointLight;
+int u_NumSpotLight;
 #if XWD_PROF_MAX_POINT_LIGHT > 0
-uniform float u_PointLightFallOffEnd[4];
-uniform float u_PointLightFallOffScale[4];
+float u_PointLightFallOffEnd[4];
+float u_PointLightFallOffScale[4];
+#else
+static const float u_PointLightFallOffEnd[4] = {0.0, 0.0, 0.0, 0.0};
+static const float u_PointLightFallOffScale[4] = {0.0, 0.0, 0.0, 0.0};
 #endif
 #if XWD_PROF_MAX_SPOT_LIGHT > 0
-uniform float u_SpotLightFallOffEnd[4];
-uniform float u_SpotLightFallOffScale[4];
-uniform float u_SpotLightAngleScale[4];
+float u_SpotLightFallOffEnd[4];
+float u_SpotLightFallOffScale[4];
+float u_SpotLightAngleScale[4];
 float xw_SpotFallOffEnd(int k) { return u_SpotLightFallOffEnd[k]; }
 float xw_SpotFallOffScale(int k) { return u_SpotLightFallOffScale[k]; }
 float xw_SpotAngleScale(int k) { return u_SpotLightAngleScale[k]; }
@@ -107,160 +197,84 @@ float xw_SpotFallOffEnd(int k) { return 0.0; }
 float xw_SpotFallOffScale(int k) { return 0.0; }
 float xw_SpotAngleScale(int k) { return 0.0; }
 #endif
-#if XWD_PROF_MAX_POINT_LIGHT == 0
-float u_PointLightFallOffEnd[4] = float[4](0.0, 0.0, 0.0, 0.0);
-float u_PointLightFallOffScale[4] = float[4](0.0, 0.0, 0.0, 0.0);
-#endif
 #if XWD_PROF_MAX_USER_UNIFORM > 0
-uniform vec4 u_UserUniform[XWD_PROF_MAX_USER_UNIFORM];
+float4 u_UserUniform[XWD_PROF_MAX_USER_UNIFORM];
 #endif
 #if XWD_OPT_TEX_USER1 >= 0
-uniform float u_TexUser1Param;
+float u_TexUser1Param;
 #endif
 #if XWD_OPT_TEX_USER2 >= 0
-uniform float u_TexUser2Param;
+float u_TexUser2Param;
 #endif
 #if XWD_OPT_TEX_USER3 >= 0
-uniform float u_TexUser3Param;
+float u_TexUser3Param;
 #endif
 #if XWD_OPT_TEX_USER4 >= 0
-uniform float u_TexUser4Param;
+float u_TexUser4Param;
 #endif
 #if XWD_OPT_TEX_USER5 >= 0
-uniform float u_TexUser5Param;
+float u_TexUser5Param;
 #endif
 #if XWD_OPT_TEX_USER6 >= 0
-uniform float u_TexUser6Param;
+float u_TexUser6Param;
 #endif
 #if XWD_OPT_TEX_USER7 >= 0
-uniform float u_TexUser7Param;
+float u_TexUser7Param;
 #endif
 #if XWD_OPT_TEX_USER8 >= 0
-uniform float u_TexUser8Param;
-#endif
-
-layout(location = 0) out vec4 v_Color;
-layout(location = 1) out vec4 v_Specular;
-layout(location = 2) out vec4 v_EyePosition;
-layout(location = 3) out vec3 v_EyeNormal;
-layout(location = 4) out vec3 v_EyeTangent;
-layout(location = 5) out vec3 v_EyeBinormal;
-layout(location = 6) out float v_FogFactor;
-layout(location = 7) flat out ivec3 v_FragLights;
-#if XWD_OPT_TEX_NORMAL >= 0
-layout(location = 8) out vec4 v_TexNormal;
-#endif
-#if XWD_OPT_TEX_BASE >= 0
-layout(location = 9) out vec4 v_TexBase;
-#endif
-#if XWD_OPT_TEX_DECAL >= 0
-layout(location = 10) out vec4 v_TexDecal;
-#endif
-#if XWD_OPT_TEX_DECAL2 >= 0
-layout(location = 11) out vec4 v_TexDecal2;
-#endif
-#if XWD_OPT_TEX_DECAL3 >= 0
-layout(location = 12) out vec4 v_TexDecal3;
-#endif
-#if XWD_OPT_TEX_SPECULAR >= 0
-layout(location = 13) out vec4 v_TexSpecular;
-#endif
-#if XWD_OPT_TEX_SHININESS >= 0
-layout(location = 14) out vec4 v_TexShininess;
-#endif
-#if XWD_OPT_TEX_ENVMASK >= 0
-layout(location = 15) out vec4 v_TexEnvMask;
-#endif
-#if XWD_OPT_TEX_MODULATE >= 0
-layout(location = 16) out vec4 v_TexModulate;
-#endif
-#if XWD_OPT_TEX_ADD >= 0
-layout(location = 17) out vec4 v_TexAdd;
-#endif
-#if XWD_OPT_TEX_OPACITY >= 0
-layout(location = 18) out vec4 v_TexOpacity;
-#endif
-#if XWD_OPT_TEX_USER1 >= 0
-layout(location = 19) out vec4 v_TexUser1;
-#endif
-#if XWD_OPT_TEX_USER2 >= 0
-layout(location = 20) out vec4 v_TexUser2;
-#endif
-#if XWD_OPT_TEX_USER3 >= 0
-layout(location = 21) out vec4 v_TexUser3;
-#endif
-#if XWD_OPT_TEX_USER4 >= 0
-layout(location = 22) out vec4 v_TexUser4;
-#endif
-#if XWD_OPT_TEX_USER5 >= 0
-layout(location = 23) out vec4 v_TexUser5;
-#endif
-#if XWD_OPT_TEX_USER6 >= 0
-layout(location = 24) out vec4 v_TexUser6;
-#endif
-#if XWD_OPT_TEX_USER7 >= 0
-layout(location = 25) out vec4 v_TexUser7;
-#endif
-#if XWD_OPT_TEX_USER8 >= 0
-layout(location = 26) out vec4 v_TexUser8;
-#endif
-#if XWD_OPT_TEX_SHADOW >= 0
-layout(location = 27) out vec4 v_TexShadow;
-#endif
-#if XWD_OPT_TEX_SHADOW2 >= 0
-layout(location = 28) out vec4 v_TexShadow2;
+float u_TexUser8Param;
 #endif
 
 #if XWD_OPT_MAX_TEXMAP > 0
-vec2 xw_TexCoordSet(int set) {
+float2 xw_TexCoordSet(VS_INPUT input, int set) {
 #if XWD_OPT_MAX_TEXCOORD > 1
-    if (set == 1) return a_TexCoord1;
+    if (set == 1) return input.TexCoord1;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 2
-    if (set == 2) return a_TexCoord2;
+    if (set == 2) return input.TexCoord2;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 3
-    if (set >= 3) return a_TexCoord3;
+    if (set >= 3) return input.TexCoord3;
 #endif
 #if XWD_OPT_MAX_TEXCOORD > 0
-    return a_TexCoord0;
+    return input.TexCoord0;
 #else
-    return vec2(0.0);
+    return float2(0.0, 0.0);
 #endif
 }
 
 // A map's coordinates through its stage's texture matrix: a coordinate set as (u, v, 1, 0),
 // -1 a sphere map from the eye-space reflection, -2 the eye-space position (projected).
-vec4 xw_MapCoord(int set, int stage, vec4 eye, vec3 n) {
-    if (set == -2) return eye * u_TextureMatrix[stage];
-    vec2 uv;
+float4 xw_MapCoord(VS_INPUT input, int set, int stage, float4 eye, float3 n) {
+    if (set == -2) return mul(eye, u_TextureMatrix[stage]);
+    float2 uv;
     if (set == -1) {
-        vec3 r = reflect(normalize(eye.xyz), n);
+        float3 r = reflect(normalize(eye.xyz), n);
         float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
-        uv = m > 0.0 ? r.xy / m + 0.5 : vec2(0.5);
+        uv = m > 0.0 ? r.xy / m + 0.5 : float2(0.5, 0.5);
     } else {
-        uv = xw_TexCoordSet(set);
+        uv = xw_TexCoordSet(input, set);
     }
-    return vec4(uv, 1.0, 0.0) * u_TextureMatrix[stage];
+    return mul(float4(uv, 1.0, 0.0), u_TextureMatrix[stage]);
 }
 #endif
 #if XW_LIGHTS > 0 && XWD_OPT_LIGHTING
 
 // Lights [first, first + count) of one class (0 parallel, 1 point, 2 spot) at the eye-space
 // point p with normal n; classIndex0 is the first light's index within its class.
-void xw_AddLights(int first, int count, int lightClass, int classIndex0, vec3 p, vec3 n, vec3 viewDir,
-                  vec3 materialDiffuse, inout vec3 diffuse, inout vec3 specular) {
+void xw_AddLights(int first, int count, int lightClass, int classIndex0, float3 p, float3 n, float3 viewDir,
+                  float3 materialDiffuse, inout float3 diffuse, inout float3 specular) {
     for (int i = 0; i < count; ++i) {
         int index = first + i;
-        if (index >= 8) break;
-        vec3 l;
+        if (index >= XW_LIGHT_BLOCKS) break;
+        float3 l;
         float attenuation = 1.0;
         if (lightClass == 0) {
             l = normalize(u_LightSource[index].position.xyz);
         } else {
-            vec3 toLight = u_LightSource[index].position.xyz - p;
+            float3 toLight = u_LightSource[index].position.xyz - p;
             float d = length(toLight);
-            l = d > 0.0 ? toLight / d : vec3(0.0, 0.0, 1.0);
+            l = d > 0.0 ? toLight / d : float3(0.0, 0.0, 1.0);
             int k = classIndex0 + i;
             float fallEnd = lightClass == 1 ? u_PointLightFallOffEnd[k] : xw_SpotFallOffEnd(k);
             float fallScale = lightClass == 1 ? u_PointLightFallOffScale[k] : xw_SpotFallOffScale(k);
@@ -297,78 +311,84 @@ void xw_AddLights(int first, int count, int lightClass, int classIndex0, vec3 p,
 }
 #endif
 
-void main() {
-    vec3 normal = vec3(0.0, 0.0, 1.0);
-    vec3 tangent = vec3(1.0, 0.0, 0.0);
-    vec3 binormal = vec3(0.0, 1.0, 0.0);
+VS_OUTPUT main(VS_INPUT input) {
+    VS_OUTPUT output;
+    float3 normal = float3(0.0, 0.0, 1.0);
+    float3 tangent = float3(1.0, 0.0, 0.0);
+    float3 binormal = float3(0.0, 1.0, 0.0);
 #if XWD_OPT_VTX_OBJECT_SPACE_NORMAL && XWD_OPT_VTX_REVERSE_TANGENT
-    tangent = vec3(-1.0, 0.0, 0.0);
+    tangent = float3(-1.0, 0.0, 0.0);
 #endif
 #if XWD_OPT_VTX_NORMAL && !XWD_OPT_VTX_OBJECT_SPACE_NORMAL
-    normal = a_Normal;
+    normal = input.Normal;
 #endif
 #if XWD_OPT_TANGENT_SPACE && !XWD_OPT_VTX_OBJECT_SPACE_NORMAL
-    tangent = a_Tangent;
-    binormal = a_Binormal;
+    tangent = input.Tangent;
+    binormal = input.Binormal;
 #endif
-    vec4 position = vec4(a_Position, 1.0);
+    float4 position = float4(input.Position, 1.0);
 #if XWD_OPT_VTX_TFM_MODE == 0
-    vec4 eye = position * u_ModelViewMatrix;
-    gl_Position = position * u_ModelViewProjectionMatrix;
-    mat3 normalMatrix = u_NormalMatrix;
-    vec3 eyeNormal = normal * normalMatrix;
-    vec3 eyeTangent = tangent * normalMatrix;
-    vec3 eyeBinormal = binormal * normalMatrix;
+    float4 eye = mul(position, u_ModelViewMatrix);
+    output.Position = mul(position, u_ModelViewProjectionMatrix);
+    float3 eyeNormal = mul(normal, u_NormalMatrix);
+    float3 eyeTangent = mul(tangent, u_NormalMatrix);
+    float3 eyeBinormal = mul(binormal, u_NormalMatrix);
 #else
-    vec4 weights = vec4(a_BlendWeight, 1.0 - a_BlendWeight.x - a_BlendWeight.y - a_BlendWeight.z);
+    float4 weights = float4(input.BlendWeight, 1.0 - input.BlendWeight.x - input.BlendWeight.y - input.BlendWeight.z);
 #if XWD_OPT_VTX_TFM_MODE == 2
-    ivec4 bones = ivec4(a_BlendIndices + 0.5);
+    int4 bones = (int4)(input.BlendIndices + 0.5);
 #else
-    ivec4 bones = ivec4(0, 1, 2, 3);
+    int4 bones = int4(0, 1, 2, 3);
 #endif
-    vec4 eye = vec4(0.0);
-    vec3 eyeNormal = vec3(0.0), eyeTangent = vec3(0.0), eyeBinormal = vec3(0.0);
+    float4 eye = float4(0.0, 0.0, 0.0, 0.0);
+    float3 eyeNormal = float3(0.0, 0.0, 0.0);
+    float3 eyeTangent = float3(0.0, 0.0, 0.0);
+    float3 eyeBinormal = float3(0.0, 0.0, 0.0);
     for (int i = 0; i < 4; ++i) {
         int bone = clamp(bones[i], 0, 15);
-        eye += weights[i] * (position * u_ModelViewBoneMatrix[bone]);
-        mat3 normalMatrix = u_ModelViewBoneNormalMatrix[bone];
-        eyeNormal += weights[i] * (normal * normalMatrix);
-        eyeTangent += weights[i] * (tangent * normalMatrix);
-        eyeBinormal += weights[i] * (binormal * normalMatrix);
+        eye += weights[i] * mul(position, u_ModelViewBoneMatrix[bone]);
+        float3x3 normalMatrix = u_ModelViewBoneNormalMatrix[bone];
+        eyeNormal += weights[i] * mul(normal, normalMatrix);
+        eyeTangent += weights[i] * mul(tangent, normalMatrix);
+        eyeBinormal += weights[i] * mul(binormal, normalMatrix);
     }
     eye.w = 1.0;
-    gl_Position = eye * u_ProjectionMatrix;
+    output.Position = mul(eye, u_ProjectionMatrix);
 #endif
 #if XWD_PROF_RESCALE_NORMAL
     eyeNormal *= u_NormalScale;
 #endif
-    eyeNormal = length(eyeNormal) > 0.0 ? normalize(eyeNormal) : vec3(0.0, 0.0, 1.0);
-    v_EyePosition = eye;
-    v_EyeNormal = eyeNormal;
-    v_EyeTangent = eyeTangent;
-    v_EyeBinormal = eyeBinormal;
+    if (length(eyeNormal) > 0.0) {
+        eyeNormal = normalize(eyeNormal);
+    } else {
+        eyeNormal = float3(0.0, 0.0, 1.0);
+    }
+    output.EyePosition = eye;
+    output.EyeNormal = eyeNormal;
+    output.EyeTangent = eyeTangent;
+    output.EyeBinormal = eyeBinormal;
 
 #if XWD_OPT_VTX_COLOR
-    vec4 base = a_Color0;
+    float4 base = input.Color0;
 #else
-    vec4 base = u_FrontMaterial.diffuse;
+    float4 base = u_FrontMaterial.diffuse;
 #endif
-    v_Specular = vec4(0.0);
+    output.Specular = float4(0.0, 0.0, 0.0, 0.0);
 #if XWD_OPT_LIGHTING
     // Lights computed per pixel are left to the pixel stage, with the scene term.
     int fragParallel = min(XWD_OPT_NUM_FRAG_PARALLEL_LIGHT, u_NumParallelLight);
     int fragPoint = min(XWD_OPT_NUM_FRAG_POINT_LIGHT, u_NumPointLight);
-    v_FragLights = ivec3(fragParallel, fragPoint, u_NumParallelLight);
+    output.FragLights = float3(fragParallel, fragPoint, u_NumParallelLight);
 #if XWD_OPT_FRAG_LIGHTING
-    vec3 diffuse = vec3(0.0);
+    float3 diffuse = float3(0.0, 0.0, 0.0);
 #else
-    vec3 diffuse = u_FrontLightModelProduct.rgb;
+    float3 diffuse = u_FrontLightModelProduct.rgb;
 #endif
-    vec3 specular = vec3(0.0);
+    float3 specular = float3(0.0, 0.0, 0.0);
 #if XW_LIGHTS > 0
-    vec3 viewDir = -normalize(eye.xyz);
+    float3 viewDir = -normalize(eye.xyz);
     // Vertex colours stand in for the material's diffuse colour.
-    vec3 materialDiffuse = base.rgb;
+    float3 materialDiffuse = base.rgb;
     xw_AddLights(fragParallel, u_NumParallelLight - fragParallel, 0, fragParallel, eye.xyz, eyeNormal, viewDir,
                  materialDiffuse, diffuse, specular);
     xw_AddLights(u_NumParallelLight + fragPoint, u_NumPointLight - fragPoint, 1, fragPoint, eye.xyz, eyeNormal, viewDir,
@@ -376,14 +396,14 @@ void main() {
     xw_AddLights(u_NumParallelLight + u_NumPointLight, u_NumSpotLight, 2, 0, eye.xyz, eyeNormal, viewDir,
                  materialDiffuse, diffuse, specular);
 #endif
-    v_Color = vec4(diffuse, base.a);
-    v_Specular = vec4(specular, 0.0);
+    output.Color = float4(diffuse, base.a);
+    output.Specular = float4(specular, 0.0);
 #else
-    v_FragLights = ivec3(0);
-    v_Color = base;
+    output.FragLights = float3(0.0, 0.0, 0.0);
+    output.Color = base;
 #endif
 #if XWD_OPT_VTX_COLOR_SPECULAR
-    v_Specular.rgb += a_Color1.rgb;
+    output.Specular.rgb += input.Color1.rgb;
 #endif
 
 #if XWD_PROF_FOG_MODEL && !XWD_PROF_FRAG_FOG
@@ -393,76 +413,77 @@ void main() {
     float fogDistance = -eye.z;
 #endif
 #if XWD_PROF_FOG_MODEL == 2
-    v_FogFactor = clamp(exp(-u_Fog.density * fogDistance), 0.0, 1.0);
+    output.FogFactor = clamp(exp(-u_Fog.density * fogDistance), 0.0, 1.0);
 #elif XWD_PROF_FOG_MODEL == 3
-    v_FogFactor = clamp(exp(-pow(u_Fog.density * fogDistance, 2.0)), 0.0, 1.0);
+    output.FogFactor = clamp(exp(-pow(u_Fog.density * fogDistance, 2.0)), 0.0, 1.0);
 #else
-    v_FogFactor = clamp((u_Fog.end - fogDistance) * u_Fog.scale, 0.0, 1.0);
+    output.FogFactor = clamp((u_Fog.end - fogDistance) * u_Fog.scale, 0.0, 1.0);
 #endif
 #else
-    v_FogFactor = 1.0;
+    output.FogFactor = 1.0;
 #endif
 #if XWD_OPT_TEX_NORMAL >= 0
-    v_TexNormal = xw_MapCoord(XWD_OPT_TEXCOORD_NORMAL, XWD_OPT_TEX_NORMAL, eye, eyeNormal);
+    output.TexNormal = xw_MapCoord(input, XWD_OPT_TEXCOORD_NORMAL, XWD_OPT_TEX_NORMAL, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_BASE >= 0
-    v_TexBase = xw_MapCoord(XWD_OPT_TEXCOORD_BASE, XWD_OPT_TEX_BASE, eye, eyeNormal);
+    output.TexBase = xw_MapCoord(input, XWD_OPT_TEXCOORD_BASE, XWD_OPT_TEX_BASE, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_DECAL >= 0
-    v_TexDecal = xw_MapCoord(XWD_OPT_TEXCOORD_DECAL, XWD_OPT_TEX_DECAL, eye, eyeNormal);
+    output.TexDecal = xw_MapCoord(input, XWD_OPT_TEXCOORD_DECAL, XWD_OPT_TEX_DECAL, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_DECAL2 >= 0
-    v_TexDecal2 = xw_MapCoord(XWD_OPT_TEXCOORD_DECAL2, XWD_OPT_TEX_DECAL2, eye, eyeNormal);
+    output.TexDecal2 = xw_MapCoord(input, XWD_OPT_TEXCOORD_DECAL2, XWD_OPT_TEX_DECAL2, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_DECAL3 >= 0
-    v_TexDecal3 = xw_MapCoord(XWD_OPT_TEXCOORD_DECAL3, XWD_OPT_TEX_DECAL3, eye, eyeNormal);
+    output.TexDecal3 = xw_MapCoord(input, XWD_OPT_TEXCOORD_DECAL3, XWD_OPT_TEX_DECAL3, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_SPECULAR >= 0
-    v_TexSpecular = xw_MapCoord(XWD_OPT_TEXCOORD_SPECULAR, XWD_OPT_TEX_SPECULAR, eye, eyeNormal);
+    output.TexSpecular = xw_MapCoord(input, XWD_OPT_TEXCOORD_SPECULAR, XWD_OPT_TEX_SPECULAR, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_SHININESS >= 0
-    v_TexShininess = xw_MapCoord(XWD_OPT_TEXCOORD_SHININESS, XWD_OPT_TEX_SHININESS, eye, eyeNormal);
+    output.TexShininess = xw_MapCoord(input, XWD_OPT_TEXCOORD_SHININESS, XWD_OPT_TEX_SHININESS, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_ENVMASK >= 0
-    v_TexEnvMask = xw_MapCoord(XWD_OPT_TEXCOORD_ENVMASK, XWD_OPT_TEX_ENVMASK, eye, eyeNormal);
+    output.TexEnvMask = xw_MapCoord(input, XWD_OPT_TEXCOORD_ENVMASK, XWD_OPT_TEX_ENVMASK, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_MODULATE >= 0
-    v_TexModulate = xw_MapCoord(XWD_OPT_TEXCOORD_MODULATE, XWD_OPT_TEX_MODULATE, eye, eyeNormal);
+    output.TexModulate = xw_MapCoord(input, XWD_OPT_TEXCOORD_MODULATE, XWD_OPT_TEX_MODULATE, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_ADD >= 0
-    v_TexAdd = xw_MapCoord(XWD_OPT_TEXCOORD_ADD, XWD_OPT_TEX_ADD, eye, eyeNormal);
+    output.TexAdd = xw_MapCoord(input, XWD_OPT_TEXCOORD_ADD, XWD_OPT_TEX_ADD, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_OPACITY >= 0
-    v_TexOpacity = xw_MapCoord(XWD_OPT_TEXCOORD_OPACITY, XWD_OPT_TEX_OPACITY, eye, eyeNormal);
+    output.TexOpacity = xw_MapCoord(input, XWD_OPT_TEXCOORD_OPACITY, XWD_OPT_TEX_OPACITY, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER1 >= 0
-    v_TexUser1 = xw_MapCoord(XWD_OPT_TEXCOORD_USER1, XWD_OPT_TEX_USER1, eye, eyeNormal);
+    output.TexUser1 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER1, XWD_OPT_TEX_USER1, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER2 >= 0
-    v_TexUser2 = xw_MapCoord(XWD_OPT_TEXCOORD_USER2, XWD_OPT_TEX_USER2, eye, eyeNormal);
+    output.TexUser2 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER2, XWD_OPT_TEX_USER2, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER3 >= 0
-    v_TexUser3 = xw_MapCoord(XWD_OPT_TEXCOORD_USER3, XWD_OPT_TEX_USER3, eye, eyeNormal);
+    output.TexUser3 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER3, XWD_OPT_TEX_USER3, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER4 >= 0
-    v_TexUser4 = xw_MapCoord(XWD_OPT_TEXCOORD_USER4, XWD_OPT_TEX_USER4, eye, eyeNormal);
+    output.TexUser4 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER4, XWD_OPT_TEX_USER4, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER5 >= 0
-    v_TexUser5 = xw_MapCoord(XWD_OPT_TEXCOORD_USER5, XWD_OPT_TEX_USER5, eye, eyeNormal);
+    output.TexUser5 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER5, XWD_OPT_TEX_USER5, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER6 >= 0
-    v_TexUser6 = xw_MapCoord(XWD_OPT_TEXCOORD_USER6, XWD_OPT_TEX_USER6, eye, eyeNormal);
+    output.TexUser6 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER6, XWD_OPT_TEX_USER6, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER7 >= 0
-    v_TexUser7 = xw_MapCoord(XWD_OPT_TEXCOORD_USER7, XWD_OPT_TEX_USER7, eye, eyeNormal);
+    output.TexUser7 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER7, XWD_OPT_TEX_USER7, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_USER8 >= 0
-    v_TexUser8 = xw_MapCoord(XWD_OPT_TEXCOORD_USER8, XWD_OPT_TEX_USER8, eye, eyeNormal);
+    output.TexUser8 = xw_MapCoord(input, XWD_OPT_TEXCOORD_USER8, XWD_OPT_TEX_USER8, eye, eyeNormal);
 #endif
 #if XWD_OPT_TEX_SHADOW >= 0
-    v_TexShadow = eye * u_TextureMatrix[XWD_OPT_TEX_SHADOW];
+    output.TexShadow = mul(eye, u_TextureMatrix[XWD_OPT_TEX_SHADOW]);
 #endif
 #if XWD_OPT_TEX_SHADOW2 >= 0
-    v_TexShadow2 = eye * u_TextureMatrix[XWD_OPT_TEX_SHADOW2];
+    output.TexShadow2 = mul(eye, u_TextureMatrix[XWD_OPT_TEX_SHADOW2]);
 #endif
+    return output;
 }

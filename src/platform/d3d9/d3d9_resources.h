@@ -201,6 +201,7 @@ struct ShaderConstant {
     bool isSampler = false; // samplers take their register index as the sampler index
     bool isMatrix = false;
     bool isInt = false;     // an int held as a float register, converted on upload
+    bool isBool = false;    // a bool held as a float register (HLSL code only)
     bool isRowMajor = false; // a matrix whose registers hold its rows (HLSL row_major)
 };
 

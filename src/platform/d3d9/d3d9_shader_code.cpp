@@ -86,7 +86,8 @@ std::vector<uint8_t> PackShaderCode(const ShaderCode& code) {
         PutWord(out, c.elements);
         PutWord(out, c.rows);
         PutWord(out, c.columns);
-        PutWord(out, (c.isSampler ? 1u : 0u) | (c.isMatrix ? 2u : 0u) | (c.isInt ? 4u : 0u) | (c.isRowMajor ? 8u : 0u));
+        PutWord(out, (c.isSampler ? 1u : 0u) | (c.isMatrix ? 2u : 0u) | (c.isInt ? 4u : 0u) | (c.isRowMajor ? 8u : 0u) |
+                     (c.isBool ? 16u : 0u));
     }
     const auto total = static_cast<uint32_t>(out.size());
     std::memcpy(out.data() + 4, &total, 4);
@@ -124,6 +125,7 @@ bool UnpackShaderCode(const void* data, ShaderCode* code) {
         c.isMatrix = flags & 2;
         c.isInt = flags & 4;
         c.isRowMajor = flags & 8;
+        c.isBool = flags & 16;
         // Code read back from disk may be damaged: shapes beyond any shader model are refused
         // (an element count of 0 would divide, a huge one would make a handle per element).
         constexpr UINT kMostRegisters = 4096;

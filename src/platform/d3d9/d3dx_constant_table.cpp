@@ -248,7 +248,7 @@ HRESULT ID3DXConstantTable::GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC
                   : c.isMatrix ? (c.isRowMajor ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS)
                   : c.columns > 1 ? D3DXPC_VECTOR
                                   : D3DXPC_SCALAR;
-        d.Type = c.isSampler ? D3DXPT_SAMPLER2D : c.isInt ? D3DXPT_INT : D3DXPT_FLOAT;
+        d.Type = c.isSampler ? D3DXPT_SAMPLER2D : c.isInt ? D3DXPT_INT : c.isBool ? D3DXPT_BOOL : D3DXPT_FLOAT;
         // A column-major matrix's registers are its columns, each holding a row's worth of floats.
         const bool columns = c.isMatrix && !c.isRowMajor;
         d.Rows = columns ? c.columns : c.rows;

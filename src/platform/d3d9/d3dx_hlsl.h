@@ -9,13 +9,18 @@
 // default) or per row (row_major), and each element of a matrix array as many. Samplers take
 // sampler registers the same way.
 //
+// A struct constant takes, per element, one run of registers in which each member starts its own
+// register; the table lists its members as "name[e].member". Int and bool constants are kept in
+// float registers and converted where the code reads them: D3DX does so for SM3 wherever they are
+// not loop counters, and the GL back end has no integer register file; the table describes them
+// as int or bool in the float register set. Int and bool arrays and struct members are refused.
+//
 // In the GLSL the float registers are one array, xw_Registers, that the back end uploads as
-// the register file; the table lists the game's constants over it. What D3DX has and this
-// does not: int and bool constants (the integer and boolean register files) and struct
-// constants are refused with a message; declare them float.
+// the register file; the table lists the game's constants over it.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +44,7 @@ struct ExplicitRegister {
 struct Spirv {
     std::vector<uint32_t> words;
     std::vector<ExplicitRegister> registers;
+    std::vector<std::string> shadowMaps;  // samplers declared `name : SHADOWMAP`
 };
 
 // "#define NAME VALUE" lines of a D3DX macro list (a missing value is 1, line breaks in one become
@@ -50,6 +56,20 @@ bool AppendMacroDefines(const D3DXMACRO* defines, std::string* out, std::string*
 // "name(line): error: text".
 bool CompileToSpirv(const std::string& source, const std::string& sourceName, const D3DXMACRO* defines,
                     ID3DXInclude* include, const std::string& entry, bool pixel, Spirv* out, std::string* errors);
+
+// Int and bool members of the constant block become floats, converted to their type where they
+// are read, as D3DX keeps such constants in float registers. `turned` gets the members' indices,
+// true for a bool (glslang holds those as uint). False with a message for int or bool arrays and
+// struct members, which stay refused.
+bool IntConstantsToFloats(std::vector<uint32_t>* module, std::map<uint32_t, bool>* turned, std::string* errors);
+
+// Samplers that read shadow maps: Direct3D 9 compares when a depth texture is bound, GL needs
+// the comparing sampler type in the code. `sampler2D name : SHADOWMAP;` marks one (D3DX takes the
+// semantic and ignores it); tex2Dproj(name, p) then compares p.z / p.w with the map at
+// p.xy / p.w and returns the result in all four channels. p must be a float4 value of its own (a
+// constant, an input, a variable): glslang drops a z built into the call. False with a message
+// for other lookups of such a sampler.
+bool ComparingSamplers(std::vector<uint32_t>* module, const std::vector<std::string>& names, std::string* errors);
 
 // Back end: the GLSL and the constants of the compiled entry; false with a message.
 bool TranslateToGlsl(const Spirv& spirv, bool pixel, ShaderCode* code, std::string* errors);

@@ -155,6 +155,24 @@ std::vector<ExplicitRegister> ExplicitRegisters(const std::string& text) {
     return out;
 }
 
+// `name : SHADOWMAP` declarations of the preprocessed text.
+std::vector<std::string> ShadowMapNames(const std::string& text) {
+    std::vector<std::string> out;
+    static const std::string kWord = "SHADOWMAP";
+    for (size_t at = text.find(kWord); at != std::string::npos; at = text.find(kWord, at + kWord.size())) {
+        if ((at > 0 && IsWordChar(text[at - 1])) || (at + kWord.size() < text.size() && IsWordChar(text[at + kWord.size()]))) {
+            continue;
+        }
+        size_t q = SkipSpaceBack(text, at);
+        if (q == 0 || text[q - 1] != ':') continue;
+        q = SkipSpaceBack(text, q - 1);
+        const size_t word = WordBack(text, q);
+        if (word == q || std::isdigit(static_cast<unsigned char>(text[word]))) continue;
+        out.push_back(text.substr(word, q - word));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool AppendMacroDefines(const D3DXMACRO* defines, std::string* out, std::string* errors) {
@@ -209,6 +227,7 @@ bool CompileToSpirv(const std::string& source, const std::string& sourceName, co
             return false;
         }
         out->registers = ExplicitRegisters(expanded);
+        out->shadowMaps = ShadowMapNames(expanded);
     }
     glslang::TShader shader(stage);
     setUp(shader, &text, &name);

@@ -127,8 +127,9 @@ std::string ReplaceDeclaration(const std::string& glsl, const std::string& varia
 
 class Translation {
 public:
-    Translation(const Spirv& spirv, bool pixel, std::string* errors)
-        : m_Spirv(spirv), m_Pixel(pixel), m_Errors(errors), m_Glsl(spirv.words) {}
+    Translation(const Spirv& spirv, std::vector<uint32_t> words, std::map<uint32_t, bool> turned, bool pixel,
+                std::string* errors)
+        : m_Spirv(spirv), m_Pixel(pixel), m_Errors(errors), m_Turned(std::move(turned)), m_Glsl(std::move(words)) {}
 
     bool Run(ShaderCode* code) {
         const auto active = m_Glsl.get_active_interface_variables();
@@ -150,6 +151,18 @@ public:
         }
         glsl.replace(at, entry.size(), "\nvoid xw_hlsl_main()\n{");
         for (const auto& [variable, with] : m_Defines) glsl = ReplaceDeclaration(glsl, variable, with);
+        if (m_RegisterFile > 0) {
+            // The translator sizes the flattened block by its last member, which need not be the
+            // one in the highest registers.
+            const std::string declaration = "uniform vec4 " + std::string(kRegisterFile) + "[";
+            const size_t from = glsl.find(declaration);
+            const size_t to = from == std::string::npos ? from : glsl.find("];", from);
+            if (to == std::string::npos) {
+                *m_Errors += "error: the translated shader has no register file\n";
+                return false;
+            }
+            glsl.replace(from, to - from, declaration + std::to_string(m_RegisterFile));
+        }
         if (m_Pixel) {
             glsl += "void xw_ApplyAlphaTest(float alpha);\nvoid main()\n{\n    xw_hlsl_main();\n    xw_ApplyAlphaTest(";
             glsl += m_HasColor0 ? "xw_Color0.a" : "1.0";
@@ -182,50 +195,30 @@ private:
             for (const spirv_cross::BufferRange& r : m_Glsl.get_active_buffer_ranges(block.id)) read.insert(r.index);
             std::vector<Claim> claims;
             std::vector<uint32_t> members;
-            std::vector<ShaderConstant> found;
+            std::vector<std::vector<ShaderConstant>> found;  // per claim, registers from its start
             for (uint32_t i = 0; i < type.member_types.size(); ++i) {
                 const std::string name = m_Glsl.get_member_name(block.base_type_id, i);
-                const spirv_cross::SPIRType& member = m_Glsl.get_type(type.member_types[i]);
-                if (member.basetype != spirv_cross::SPIRType::Float) {
-                    *m_Errors += "error: constant '" + name + "': " +
-                                 (member.basetype == spirv_cross::SPIRType::Struct ? "struct" : "int and bool") +
-                                 " constants are not supported; declare it float\n";
-                    return false;
-                }
                 // An unused constant gets no register; its place in the block is never read.
                 m_Glsl.set_member_decoration(block.base_type_id, i, spv::DecorationOffset, 0);
                 if (!read.count(i)) continue;
-                if (member.array.size() > 1 || (!member.array.empty() && !member.array_size_literal[0])) {
-                    *m_Errors += "error: constant '" + name + "': only one-dimensional arrays of a fixed size\n";
-                    return false;
-                }
-                ShaderConstant c;
-                c.name = name;
-                c.elements = member.array.empty() ? 1 : std::max<uint32_t>(member.array[0], 1);
-                c.isMatrix = member.columns > 1;
-                // glslang's SPIR-V matrix is HLSL's transposed: a column_major HLSL matrix is a
-                // RowMajor SPIR-V one, and its SPIR-V rows are the registers.
-                const bool spirvRowMajor = m_Glsl.has_member_decoration(block.base_type_id, i, spv::DecorationRowMajor);
-                c.isRowMajor = c.isMatrix && !spirvRowMajor;
-                c.rows = c.isMatrix ? (spirvRowMajor ? member.vecsize : member.columns) : 1;
-                c.columns = c.isMatrix ? (spirvRowMajor ? member.columns : member.vecsize) : member.vecsize;
-                c.registerCount = c.elements * c.rows;
-                if (!member.array.empty() && m_Glsl.type_struct_member_array_stride(type, i) != 16 * c.rows) {
-                    *m_Errors += "error: constant '" + name + "': an array whose elements do not start on registers\n";
-                    return false;
-                }
-                claims.push_back({name, c.registerCount, ExplicitIndex(m_Spirv, name, 'c')});
+                std::vector<ShaderConstant> listed;
+                const uint32_t count = m_Glsl.get_type(type.member_types[i]).basetype == spirv_cross::SPIRType::Struct
+                                           ? StructConstant(type, i, name, &listed)
+                                           : PlainConstant(type, i, name, &listed);
+                if (count == 0) return false;
+                claims.push_back({name, count, ExplicitIndex(m_Spirv, name, 'c')});
                 members.push_back(i);
-                found.push_back(std::move(c));
+                found.push_back(std::move(listed));
             }
             if (!Allocate(claims, m_Pixel ? kPixelConstants : kVertexConstants, "float", m_Errors)) return false;
             uint32_t file = 0;
             for (size_t k = 0; k < claims.size(); ++k) {
-                found[k].registerIndex = claims[k].reg;
+                for (ShaderConstant& c : found[k]) c.registerIndex += claims[k].reg;
                 file = std::max(file, claims[k].reg + claims[k].count);
                 m_Glsl.set_member_decoration(block.base_type_id, members[k], spv::DecorationOffset, 16 * claims[k].reg);
             }
-            if (found.empty()) continue;
+            if (claims.empty()) continue;
+            m_RegisterFile = file;
             m_Glsl.set_name(block.id, kRegisterFile);
             m_Glsl.set_name(block.base_type_id, kRegisterFile);  // the flattened array takes the block's name
             m_Glsl.flatten_buffer_block(block.id);
@@ -236,9 +229,92 @@ private:
             registers.rows = 1;
             registers.columns = 4;
             constants->push_back(std::move(registers));
-            for (ShaderConstant& c : found) constants->push_back(std::move(c));
+            for (std::vector<ShaderConstant>& listed : found) {
+                for (ShaderConstant& c : listed) constants->push_back(std::move(c));
+            }
         }
         return true;
+    }
+
+    // The shape of a float constant of type `t`, member `index` of `parent`; false with a message.
+    bool Shape(const spirv_cross::SPIRType& parent, uint32_t parentId, uint32_t index, const std::string& name,
+               ShaderConstant* c) {
+        const spirv_cross::SPIRType& t = m_Glsl.get_type(parent.member_types[index]);
+        if (t.basetype != spirv_cross::SPIRType::Float || t.width != 32) {
+            *m_Errors += "error: constant '" + name + "': " +
+                         (t.basetype == spirv_cross::SPIRType::Struct ? "structs inside structs are"
+                                                                      : "only float, int and bool constants are") +
+                         " supported\n";
+            return false;
+        }
+        if (t.array.size() > 1 || (!t.array.empty() && !t.array_size_literal[0])) {
+            *m_Errors += "error: constant '" + name + "': only one-dimensional arrays of a fixed size\n";
+            return false;
+        }
+        c->name = name;
+        c->elements = t.array.empty() ? 1 : std::max<uint32_t>(t.array[0], 1);
+        c->isMatrix = t.columns > 1;
+        // glslang's SPIR-V matrix is HLSL's transposed: a column_major HLSL matrix is a RowMajor
+        // SPIR-V one, and its SPIR-V rows are the registers.
+        const bool spirvRowMajor = m_Glsl.has_member_decoration(parentId, index, spv::DecorationRowMajor);
+        c->isRowMajor = c->isMatrix && !spirvRowMajor;
+        c->rows = c->isMatrix ? (spirvRowMajor ? t.vecsize : t.columns) : 1;
+        c->columns = c->isMatrix ? (spirvRowMajor ? t.columns : t.vecsize) : t.vecsize;
+        c->registerCount = c->elements * c->rows;
+        if (!t.array.empty() && m_Glsl.type_struct_member_array_stride(parent, index) != 16 * c->rows) {
+            *m_Errors += "error: constant '" + name + "': an array whose elements do not start on registers\n";
+            return false;
+        }
+        return true;
+    }
+
+    // A float, int or bool constant: its registers, or 0 after a message.
+    uint32_t PlainConstant(const spirv_cross::SPIRType& block, uint32_t index, const std::string& name,
+                           std::vector<ShaderConstant>* listed) {
+        ShaderConstant c;
+        if (!Shape(block, block.self, index, name, &c)) return 0;
+        const auto turned = m_Turned.find(index);
+        if (turned != m_Turned.end()) (turned->second ? c.isBool : c.isInt) = true;
+        listed->push_back(c);
+        return c.registerCount;
+    }
+
+    // A struct constant (or an array of them): each member starts its own register, and every
+    // member of every element is listed as "name[e].member". Its registers, or 0 after a message.
+    uint32_t StructConstant(const spirv_cross::SPIRType& block, uint32_t index, const std::string& name,
+                            std::vector<ShaderConstant>* listed) {
+        const uint32_t arrayType = block.member_types[index];
+        const spirv_cross::SPIRType& type = m_Glsl.get_type(arrayType);
+        if (type.array.size() > 1 || (!type.array.empty() && !type.array_size_literal[0])) {
+            *m_Errors += "error: constant '" + name + "': only one-dimensional arrays of a fixed size\n";
+            return 0;
+        }
+        const spirv_cross::SPIRType& members = m_Glsl.get_type(type.self);
+        std::vector<ShaderConstant> shapes;
+        uint32_t perElement = 0;
+        for (uint32_t j = 0; j < members.member_types.size(); ++j) {
+            ShaderConstant c;
+            if (!Shape(members, type.self, j, m_Glsl.get_member_name(type.self, j), &c)) return 0;
+            m_Glsl.set_member_decoration(type.self, j, spv::DecorationOffset, 16 * perElement);
+            c.registerIndex = perElement;
+            perElement += c.registerCount;
+            shapes.push_back(std::move(c));
+        }
+        if (perElement == 0) {
+            *m_Errors += "error: constant '" + name + "': an empty struct\n";
+            return 0;
+        }
+        const uint32_t elements = type.array.empty() ? 1 : std::max<uint32_t>(type.array[0], 1);
+        if (!type.array.empty()) m_Glsl.set_decoration(arrayType, spv::DecorationArrayStride, 16 * perElement);
+        for (uint32_t e = 0; e < elements; ++e) {
+            for (const ShaderConstant& shape : shapes) {
+                ShaderConstant c = shape;
+                c.name = name + (type.array.empty() ? "" : "[" + std::to_string(e) + "]") + "." + shape.name;
+                c.registerIndex += e * perElement;
+                listed->push_back(std::move(c));
+            }
+        }
+        return elements * perElement;
     }
 
     bool Samplers(const spirv_cross::ShaderResources& used, std::vector<ShaderConstant>* constants) {
@@ -290,6 +366,7 @@ private:
             }
             const int location = m_Pixel ? InterstageLocation(s) : VertexInputLocation(s);
             if (!Place(v, s, location, m_Pixel ? "pixel shader input" : "vertex shader input")) return false;
+            if (m_Pixel && s.name == "TEXCOORD" && s.index == 0) SpriteCoordinates(v, location);
         }
         for (const spirv_cross::Resource& v : all.stage_outputs) {
             const Semantic s = ParseSemantic(m_Glsl.get_decoration_string(v.id, spv::DecorationHlslSemanticGOOGLE));
@@ -314,6 +391,23 @@ private:
         return true;
     }
 
+    // Point sprites (D3DRS_POINTSPRITEENABLE on a point list): the first texture coordinates run
+    // across the point from (0, 0) at its upper-left corner (GL's point coordinates run the other
+    // way up under the upper-left clip origin).
+    void SpriteCoordinates(const spirv_cross::Resource& v, int location) {
+        static const char* const kTypes[] = {"float", "vec2", "vec3", "vec4"};
+        static const char* const kSprite[] = {"gl_PointCoord.x", "vec2(gl_PointCoord.x, 1.0 - gl_PointCoord.y)",
+                                              "vec3(gl_PointCoord.x, 1.0 - gl_PointCoord.y, 0.0)",
+                                              "vec4(gl_PointCoord.x, 1.0 - gl_PointCoord.y, 0.0, 1.0)"};
+        const uint32_t size = m_Glsl.get_type(v.type_id).vecsize;
+        if (size < 1 || size > 4 || !m_Glsl.get_type(v.type_id).array.empty()) return;
+        const std::string variable = "xw_SpriteCoord0";
+        m_Glsl.set_name(v.id, variable);
+        m_Defines.emplace_back(variable, "layout(location = " + std::to_string(location) + ") in " + kTypes[size - 1] + " " +
+                                             variable + "_In;\nuniform int xw_PointSprite;\n#define " + variable +
+                                             " (xw_PointSprite != 0 ? " + kSprite[size - 1] + " : " + variable + "_In)");
+    }
+
     bool Place(const spirv_cross::Resource& v, const Semantic& s, int location, const char* what) {
         if (location < 0) {
             *m_Errors += std::string("error: ") + what + " '" + v.name + "' has semantic '" + s.name +
@@ -327,16 +421,23 @@ private:
     const Spirv& m_Spirv;
     bool m_Pixel;
     std::string* m_Errors;
+    std::map<uint32_t, bool> m_Turned;  // constant block members that were int (false) or bool (true)
     spirv_cross::CompilerGLSL m_Glsl;
     std::vector<std::pair<std::string, std::string>> m_Defines;  // declarations that become macros
     bool m_HasColor0 = false;
+    uint32_t m_RegisterFile = 0;  // float registers the code reads
 };
 
 }  // namespace
 
 bool TranslateToGlsl(const Spirv& spirv, bool pixel, ShaderCode* code, std::string* errors) {
     try {
-        Translation translation(spirv, pixel, errors);
+        std::vector<uint32_t> words = spirv.words;
+        std::map<uint32_t, bool> turned;
+        if (!IntConstantsToFloats(&words, &turned, errors) || !ComparingSamplers(&words, spirv.shadowMaps, errors)) {
+            return false;
+        }
+        Translation translation(spirv, std::move(words), std::move(turned), pixel, errors);
         return translation.Run(code);
     } catch (const std::exception& e) {
         *errors += std::string("error: ") + e.what() + "\n";

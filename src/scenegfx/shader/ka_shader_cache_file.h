@@ -18,7 +18,7 @@
 namespace kashader {
 
 inline constexpr uint32_t kCacheMagic = 0x43535758;  // "XWSC"
-inline constexpr uint32_t kCacheVersion = 1;
+inline constexpr uint32_t kCacheVersion = 2;
 inline constexpr size_t kCacheHeaderBytes = 40;
 // Far above any compiled variant; a larger file under a cache name is not one.
 inline constexpr uint64_t kMaxCacheFileBytes = 16u << 20;

@@ -142,6 +142,24 @@ TEST(HlslConstantTable, ListsTheRegistersD3dxGives) {
          "float4 B[2] : register(c2);\nfloat4x4 W : WORLD : register(c8);\nfloat4 Free;\n"
          "float4 main(float4 p : POSITION) : POSITION { return mul(p, W) + B[1] + Free; }\n",
          {{"B", {D3DXRS_FLOAT4, 2, 2}}, {"W", {D3DXRS_FLOAT4, 8, 4}}, {"Free", {D3DXRS_FLOAT4, 0, 1}}}},
+        {"int and bool constants take float registers in declaration order", "vs_3_0",
+         "float4 A;\nint Count;\nbool Flag;\nint2 Pair : register(c9);\n"
+         "float4 main(float4 p : POSITION) : POSITION { return Flag ? A * Count : p * Pair.y; }\n",
+         {{"A", {D3DXRS_FLOAT4, 0, 1}}, {"Count", {D3DXRS_FLOAT4, 1, 1}}, {"Flag", {D3DXRS_FLOAT4, 2, 1}},
+          {"Pair", {D3DXRS_FLOAT4, 9, 1}}}},
+        {"struct members each start a register, per element of an array", "vs_3_0",
+         "struct Light { float4 colour; float a; float b; float4x4 m; };\n"
+         "float4 Before;\nLight Lights[2];\nstruct Fog { float4 colour; float start; } TheFog : register(c20);\n"
+         "float4 main(float4 p : POSITION) : POSITION {\n"
+         "  float4 r = Before + TheFog.colour * TheFog.start;\n"
+         "  for (int i = 0; i < 2; ++i) r += mul(p, Lights[i].m) * Lights[i].colour * (Lights[i].a + Lights[i].b);\n"
+         "  return r; }\n",
+         {{"Before", {D3DXRS_FLOAT4, 0, 1}},
+          {"Lights[0].colour", {D3DXRS_FLOAT4, 1, 1}}, {"Lights[0].a", {D3DXRS_FLOAT4, 2, 1}},
+          {"Lights[0].b", {D3DXRS_FLOAT4, 3, 1}}, {"Lights[0].m", {D3DXRS_FLOAT4, 4, 4}},
+          {"Lights[1].colour", {D3DXRS_FLOAT4, 8, 1}}, {"Lights[1].a", {D3DXRS_FLOAT4, 9, 1}},
+          {"Lights[1].b", {D3DXRS_FLOAT4, 10, 1}}, {"Lights[1].m", {D3DXRS_FLOAT4, 11, 4}},
+          {"TheFog.colour", {D3DXRS_FLOAT4, 20, 1}}, {"TheFog.start", {D3DXRS_FLOAT4, 21, 1}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +217,19 @@ TEST(HlslCompile, RefusesWhatItCannotCompileWithOneMessage) {
         {"overlapping bound registers", "float4x4 M : register(c0);\nfloat4 A : register(c2);\n"
                                         "float4 main(float4 p : POSITION) : POSITION { return mul(p, M) + A; }\n",
          "main", "vs_3_0", "overlap"},
-        {"int constant", "int Count;\nfloat4 main() : COLOR { return Count; }\n", "main", "ps_3_0", "Count"},
+        {"int array constant", "int Counts[2];\nfloat4 main() : COLOR { return Counts[1]; }\n", "main", "ps_3_0",
+         "Counts"},
+        {"int struct member", "struct S { float4 a; int n; };\nS Thing;\nfloat4 main() : COLOR { return Thing.a * Thing.n; }\n",
+         "main", "ps_3_0", "Thing"},
+        {"shadow map read without the projection", "sampler2D M : SHADOWMAP;\n"
+                                                   "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(M, uv); }\n",
+         "main", "ps_3_0", "tex2Dproj"},
+        {"shadow map lookup whose depth the compiler dropped", "sampler2D M : SHADOWMAP;\nfloat4 D;\n"
+                                                             "float4 main() : COLOR { return tex2Dproj(M, float4(D.xy, D.z, D.w)); }\n",
+         "main", "ps_3_0", "depth"},
+        {"struct inside a struct", "struct In { float4 a; };\nstruct Out { In inner; };\nOut Thing;\n"
+                                   "float4 main() : COLOR { return Thing.inner.a; }\n",
+         "main", "ps_3_0", "inner"},
         {"registers beyond the file", "float4 A : register(c300);\nfloat4 main() : COLOR { return A; }\n", "main",
          "ps_3_0", "'A'"},
         {"vertex output without a D3D9 semantic place", "float4 main(float4 p : POSITION, out float4 o : TEXCOORD40) : POSITION "
@@ -414,6 +444,124 @@ TEST_F(HlslGl, TextbookShadersDrawAQuadThroughTheirConstantTables) {
             EXPECT_NEAR(have, want, 3) << std::hex << got;
         }
     }
+}
+
+// The register file reaches the highest register a constant takes, whichever constant was
+// declared last; and int and struct constants read from float registers draw their values.
+TEST_F(HlslGl, ConstantsInFloatRegistersReachThePixels) {
+    Compiled ps;
+    Compile("float4 High : register(c6);\nstruct Tint { float4 colour; float scale; };\nTint Tints[2];\nint Pick;\n"
+            "float4 Low;\n"
+            "float4 main() : COLOR { return High + Low + Tints[Pick].colour * Tints[Pick].scale; }\n",
+            "main", "ps_3_0", &ps);
+    ASSERT_EQ(ps.hr, D3D_OK) << ps.errors;
+    IDirect3DPixelShader9* pixel = nullptr;
+    ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(ps.code->GetBufferPointer()), &pixel), D3D_OK);
+    const D3DXVECTOR4 high(0.0f, 0.0f, 0.5f, 0.5f);
+    const D3DXVECTOR4 low(0.25f, 0.0f, 0.0f, 0.5f);
+    const D3DXVECTOR4 wrong(1.0f, 1.0f, 1.0f, 1.0f);
+    const D3DXVECTOR4 green(0.0f, 1.0f, 0.0f, 0.0f);
+    ASSERT_EQ(ps.table->SetVector(m_Device, "High", &high), D3D_OK);
+    ASSERT_EQ(ps.table->SetVector(m_Device, "Low", &low), D3D_OK);
+    ASSERT_EQ(ps.table->SetVector(m_Device, "Tints[0].colour", &wrong), D3D_OK);
+    ASSERT_EQ(ps.table->SetFloat(m_Device, "Tints[0].scale", 1.0f), D3D_OK);
+    ASSERT_EQ(ps.table->SetVector(m_Device, "Tints[1].colour", &green), D3D_OK);
+    ASSERT_EQ(ps.table->SetFloat(m_Device, "Tints[1].scale", 0.5f), D3D_OK);
+    ASSERT_EQ(ps.table->SetInt(m_Device, "Pick", 1), D3D_OK);
+    m_Device->SetPixelShader(pixel);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(m_Device->BeginScene(), D3D_OK);
+    ASSERT_EQ(DrawWhiteQuad(), D3D_OK);
+    ASSERT_EQ(m_Device->EndScene(), D3D_OK);
+    const D3DCOLOR got = ReadBackBuffer()[32 * kSize + 32];
+    m_Device->SetPixelShader(nullptr);
+    pixel->Release();
+    // (0.25, 0.5, 0.5, 1): High + Low + half of the green of the second tint.
+    const int want[4] = {0x80, 0x80, 0x40, 0xFF};  // blue, green, red, alpha
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(static_cast<int>((got >> (8 * k)) & 0xFF), want[k], 3) << std::hex << got;
+}
+
+// A sampler marked as a shadow map compares: the reference is z / w of the projected
+// coordinates, lit (white) where it lies at or in front of the map's depth 0.5.
+TEST_F(HlslGl, ShadowMapLookupsCompareTheProjectedDepth) {
+    IDirect3DTexture9* map = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &map, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    map->GetSurfaceLevel(0, &level);
+    m_Device->SetDepthStencilSurface(level);
+    m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+    m_Device->SetDepthStencilSurface(nullptr);
+    level->Release();
+    Compiled ps;
+    Compile("sampler2D Map : SHADOWMAP;\nfloat4 Coord;\n"
+            "float4 main() : COLOR {\n"
+            "  float lit = tex2Dproj(Map, Coord).x;\n"
+            "  return float4(lit, lit, lit, 1.0); }\n",
+            "main", "ps_3_0", &ps);
+    ASSERT_EQ(ps.hr, D3D_OK) << ps.errors;
+    IDirect3DPixelShader9* pixel = nullptr;
+    ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(ps.code->GetBufferPointer()), &pixel), D3D_OK);
+    m_Device->SetPixelShader(pixel);
+    m_Device->SetTexture(0, map);
+    m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    struct Case {
+        float z, w;
+        int grey;
+    };
+    for (const Case& c : {Case{0.5f, 2.0f, 255}, Case{1.5f, 2.0f, 0}, Case{0.8f, 1.0f, 0}, Case{0.8f, 4.0f, 255}}) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z << ", w " << c.w);
+        const D3DXVECTOR4 coord(0.5f * c.w, 0.5f * c.w, c.z, c.w);
+        ASSERT_EQ(ps.table->SetVector(m_Device, "Coord", &coord), D3D_OK);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+        ASSERT_EQ(DrawWhiteQuad(), D3D_OK);
+        const D3DCOLOR got = ReadBackBuffer()[32 * kSize + 32];
+        EXPECT_NEAR(static_cast<int>(got & 0xFF), c.grey, 2) << std::hex << got;
+        EXPECT_NEAR(static_cast<int>((got >> 16) & 0xFF), c.grey, 2) << std::hex << got;
+    }
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetPixelShader(nullptr);
+    pixel->Release();
+    map->Release();
+}
+
+// With point sprites on, a point's first texture coordinates run across it from (0, 0) at its
+// upper-left corner; a point list without them keeps the vertex's coordinates.
+TEST_F(HlslGl, PointSpritesSpreadTheFirstTextureCoordinatesOverThePoint) {
+    IDirect3DPixelShader9* pixel =
+        d3d9test::MakePixelShader(m_Device, "float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0.0, 1.0); }\n",
+                                  "main");
+    ASSERT_NE(pixel, nullptr);
+    m_Device->SetPixelShader(pixel);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    float size = 32.0f;
+    DWORD sizeBits = 0;
+    std::memcpy(&sizeBits, &size, sizeof sizeBits);
+    m_Device->SetRenderState(D3DRS_POINTSIZE, sizeBits);
+    const d3d9test::ScreenVertex point{32.0f, 32.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0.25f, 0.75f};
+    struct Case {
+        DWORD sprites;
+        UINT x, y;
+        int red, green;
+    };
+    for (const Case& c : {Case{TRUE, 18, 18, 16, 16}, Case{TRUE, 45, 45, 232, 232}, Case{TRUE, 45, 18, 232, 16},
+                          Case{FALSE, 18, 18, 64, 191}}) {
+        SCOPED_TRACE(testing::Message() << "sprites " << c.sprites << " at " << c.x << "," << c.y);
+        m_Device->SetRenderState(D3DRS_POINTSPRITEENABLE, c.sprites);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+        ASSERT_EQ(m_Device->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+        ASSERT_EQ(m_Device->EndScene(), D3D_OK);
+        const D3DCOLOR got = ReadBackBuffer()[c.y * kSize + c.x];
+        EXPECT_NEAR(static_cast<int>((got >> 16) & 0xFF), c.red, 12) << std::hex << got;
+        EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), c.green, 12) << std::hex << got;
+    }
+    m_Device->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+    m_Device->SetPixelShader(nullptr);
+    pixel->Release();
 }
 
 }  // namespace

@@ -279,6 +279,8 @@ TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     m_Device->ResetCallCounts();
     draw.m_Pass = 1;
     xwGetMaterialUniforms(0)->m_Diffuse[0] = 0.25f;
+    // The pixel stage of this variant reads the base map's level, not the material colours.
+    m.stages[0].m_Param = 0.75f;
     xwBindMeshShader(&draw, 1);
     EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 1u) << "a later pass uploads the material again";
 }
@@ -379,11 +381,23 @@ TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) 
     }
 }
 
+// A pixel stage that reads the material's diffuse colour and the first user vector (constants
+// the compiler lists only when the code reads them).
+const char* const kReadingVs = "float4x4 u_ModelViewProjectionMatrix;\n"
+                               "float4 main(float3 p : POSITION) : POSITION {\n"
+                               "  return mul(float4(p, 1.0), u_ModelViewProjectionMatrix); }\n";
+const char* const kReadingPs = "struct XwMaterialParameters { float4 ambient; float4 diffuse; float4 specular;\n"
+                               "  float4 emission; float shininess; };\n"
+                               "XwMaterialParameters u_FrontMaterial;\n"
+                               "float4 u_UserUniform[XWD_PROF_MAX_USER_UNIFORM];\n"
+                               "float4 main() : COLOR { return u_FrontMaterial.diffuse + u_UserUniform[0]; }\n";
+
 // The material colours and the user vectors left out of a bind while the device holds them reach
 // it as soon as they change, and after a write from elsewhere.
 TEST_F(LitShaderUploads, MaterialAndUserValuesReachTheDeviceWhenTheyChange) {
     Model m;
     XwDrawState draw = m.MeshDraw();
+    xwSetStdShaderSources(1, kReadingVs, uint32_t(std::strlen(kReadingVs)), kReadingPs, uint32_t(std::strlen(kReadingPs)));
     const auto bind = [&] { return DeclareAndBind(&draw); };
     const XwShaderProgram* program = bind();
     ASSERT_NE(program, nullptr);

@@ -163,18 +163,30 @@ TEST_F(ShaderGlTest, RichVariantsCompile) {
         f[XW_SF_SAMPLER2D1 + 5] = 1;
         f[XW_SF_TWOSIDED_LIGHTING] = 1;
     });
-    rich([](XwShaderFeatures& f) {  // every other map, projected and sphere-mapped sets
-        for (int32_t i = XW_SF_SPECULAR_MAP; i <= XW_SF_USER_MAP1 + 7; ++i) f[i] = 1;
-        f[XW_SF_DUALPARABOLOID_MAP] = 0;
-        for (int32_t k = 0; k < 8; ++k) f[XW_SF_TEXCOORD0 + k] = k - 2;
-        f[XW_SF_USER_PROFILE_DRAW] = 1;
-        f[XW_SF_VTX_TFM_MODE] = 1;
-        f[XW_SF_VTX_COLOR_SPECULAR] = 1;
-    });
+    // Every other map, projected and sphere-mapped sets; rigid: with skinning its constants
+    // would not fit the vertex registers (checked below).
+    const auto everyOtherMap = [](int32_t transformMode) {
+        return [transformMode](XwShaderFeatures& f) {
+            for (int32_t i = XW_SF_SPECULAR_MAP; i <= XW_SF_USER_MAP1 + 7; ++i) f[i] = 1;
+            f[XW_SF_DUALPARABOLOID_MAP] = 0;
+            for (int32_t k = 0; k < 8; ++k) f[XW_SF_TEXCOORD0 + k] = k - 2;
+            f[XW_SF_USER_PROFILE_DRAW] = 1;
+            f[XW_SF_VTX_TFM_MODE] = transformMode;
+            f[XW_SF_VTX_COLOR_SPECULAR] = 1;
+        };
+    };
+    rich(everyOtherMap(0));
     EXPECT_EQ(Compile(), 0) << g_Errors;
     EXPECT_EQ(xwGetCompiledShaderCount(), 34);
     XwShaderFeatures none;
     EXPECT_EQ(xwPreparePendingShader(&none), 0);
+
+    // Sixteen bone matrices, fourteen texture matrices and eight lights need more than the 256
+    // vertex registers: refused as the compiler refuses it, with a message.
+    rich(everyOtherMap(1));
+    g_Errors.clear();
+    EXPECT_EQ(Compile(), -1);
+    EXPECT_NE(g_Errors.find("float registers"), std::string::npos) << g_Errors;
 }
 
 TEST_F(ShaderGlTest, CompileLoopStopsAtTheFirstFailure) {

@@ -19,6 +19,7 @@
 #include "xw/device/xw_device.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/device/xw_window_info.h"
+#include "xw/shader/xw_shader_key.h"
 #include "xw/shader/xw_shader_table.h"
 #include "support/data_fs_dir.h"
 
@@ -171,10 +172,14 @@ TEST_F(ShaderCache, MissingFilesAreCompiledOnceAndLoadedAfterwards) {
     XwShaderKey zeroKey{};
     ASSERT_FALSE(key == zeroKey);
     std::vector<uint8_t> otherCode, buffer;
-    XwShaderFeatures zeroFeatures;
-    xwUnpackShaderKey(&zeroFeatures, &zeroKey);
+    // A variant with vertex colours: its vertex code differs from the first variant's.
+    XwShaderKey otherKey;
+    xwShaderKeyFromSwitches(&otherKey, 0, 0, 1, 0, 0);
+    ASSERT_FALSE(key == otherKey);
+    XwShaderFeatures otherFeatures;
+    xwUnpackShaderKey(&otherFeatures, &otherKey);
     const uint64_t hash = kashader::SourceHash(m_Vs.data(), m_Vs.size());
-    ASSERT_TRUE(kashader::LoadCacheFile(CacheName(zeroFeatures, false), zeroKey, false, hash, buffer, &otherCode));
+    ASSERT_TRUE(kashader::LoadCacheFile(CacheName(otherFeatures, false), otherKey, false, hash, buffer, &otherCode));
     const std::vector<uint8_t> planted = kashader::BuildCacheFile(key, false, hash, otherCode.data(), otherCode.size());
     const std::string plantedText(planted.begin(), planted.end());
     ASSERT_NE(plantedText, original);
@@ -224,8 +229,10 @@ TEST_F(ShaderCache, AFailedCompileEndsTheLoadAndWritesTheErrorLog) {
         const char* log;
     };
     const Case cases[] = {
-        {"vertex", true, "Compile error in vertex shader.\ncannot open include file 'nowhere.glsl'\n"},
-        {"pixel", false, "Compile error in pixel shader.\ncannot open include file 'nowhere.glsl'\n"},
+        {"vertex", true, "Compile error in vertex shader.\nmemory(1): error: '#include' : Could not process include directive for header "
+                                       "name: nowhere.glsl\n"},
+        {"pixel", false, "Compile error in pixel shader.\nmemory(1): error: '#include' : Could not process include directive for header "
+                                       "name: nowhere.glsl\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
