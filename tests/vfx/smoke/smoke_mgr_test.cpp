@@ -175,7 +175,7 @@ TEST(SmokeMgrData, WithoutTheEffectOrTheTextureTheDrawIsSkipped) {
     };
     const Case cases[] = {{"no effect file", false, true, ""},
                           {"no texture", true, false, ""},
-                          {"broken effect", false, true, "%effect 1\n%pass P\n"}};
+                          {"broken effect", false, true, "technique SmokeTech { pass P0 { ZEnable = FALSE; } }\n"}};
     for (const Case& c : cases) {
         testsupport::VfxRig rig;
         rig.WriteSmokeData();
