@@ -129,8 +129,8 @@ bool ID3DXEffect::CompileStage(const d3d9::EffectFile& file, const std::string& 
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
     ID3DXConstantTable* table = nullptr;
-    HRESULT hr = D3DXCompileShader(file.source.data(), static_cast<UINT>(file.source.size()), defines, include,
-                                   entry.c_str(), profile.c_str(), 0, &code, &messages, &table);
+    HRESULT hr = d3d9::CompileShaderUnlogged(file.source.data(), static_cast<UINT>(file.source.size()), defines,
+                                             include, entry.c_str(), profile.c_str(), &code, &messages, &table);
     if (hr == D3D_OK) {
         const DWORD* function = static_cast<const DWORD*>(code->GetBufferPointer());
         hr = pixel ? m_Device->CreatePixelShader(function, &pass->pixel)
