@@ -351,6 +351,7 @@ private:
     void Variable(const std::string& type, const std::string& name, bool isStatic, size_t typeToken) {
         EffectFileParameter p;
         p.name = name;
+        p.line = m_Tokens[m_At - 1].line;
         p.type = type;
         p.kind = IsTextureType(type)   ? EffectFileParameter::Kind::Texture
                  : IsSamplerType(type) ? EffectFileParameter::Kind::Sampler
@@ -610,8 +611,10 @@ bool ParseEffectFile(const char* data, size_t size, const std::string& name, Eff
         for (const EffectFileParameter& t : out->parameters)
             found = found || (t.name == p.texture && t.kind == EffectFileParameter::Kind::Texture);
         if (!found) {
+            const std::string message = "sampler '" + p.name + "' names '" + p.texture + "', which is not a texture";
+            const int line = p.line;
             *out = EffectFile{};
-            return failAt(1, "sampler '" + p.name + "' names '" + p.texture + "', which is not a texture");
+            return failAt(line, message);
         }
     }
     if (out->techniques.empty()) return failAt(1, "effect file has no technique");

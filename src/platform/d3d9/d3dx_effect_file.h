@@ -51,6 +51,7 @@ struct EffectFileParameter {
     std::string type;  // as written: "float4x4", "sampler2D", "texture"
     Kind kind = Kind::Numeric;
     std::string semantic;
+    int line = 0;  // of the name
     std::vector<EffectFileAnnotation> annotations;
     std::vector<float> initial;  // empty: none given
     // Samplers: the texture parameter their Texture state names, and their other states.

@@ -288,7 +288,7 @@ TEST_F(EffectRecording, MalformedFilesFailWithOneLineNamingTheLine) {
         {"unknown sampler state", "texture t;\nsampler2D s = sampler_state {\n  Colour = 1;\n};\n", 3,
          "unknown sampler state 'Colour'"},
         {"sampler_state on a float", "float f = sampler_state { };\n", 1, "not a sampler"},
-        {"sampler of no texture", "float t;\nsampler2D s = sampler_state { Texture = <t>; };\n", 1,
+        {"sampler of no texture", "float t;\nsampler2D s = sampler_state { Texture = <t>; };\n", 2,
          "names 't', which is not a texture"},
         {"initial value not numbers", "float f = g;\n", 1, "a number expected"},
         {"initial value too large", "float f = 1e39;\n", 1, "bad number '1e39'"},
@@ -360,6 +360,7 @@ TEST(EffectFileParse, RecordsParametersSamplersAndPassesAndKeepsLines) {
     const d3d9::EffectFileParameter& sampler = file.parameters[4];
     EXPECT_EQ(sampler.kind, Kind::Sampler);
     EXPECT_EQ(sampler.texture, "gTex");
+    EXPECT_EQ(sampler.line, 7);
     const std::vector<std::pair<DWORD, DWORD>> expectStates = {
         {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},   {D3DSAMP_MAGFILTER, D3DTEXF_POINT}, {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
         {D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR}, {D3DSAMP_MAXANISOTROPY, 4}};
