@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <random>
 #include <string>
@@ -477,7 +478,32 @@ TEST_F(EffectRecording, FilesAreReadThroughTheHostPath) {
     rmdir(folder);
 }
 
-class EffectGl : public d3d9test::GlDeviceTest {};
+class EffectGl : public d3d9test::GlDeviceTest {
+protected:
+    // Clears the target to black and draws a full-target quad (POSITION only) in every pass of
+    // the current technique; `inPass` runs after each BeginPass. The number of passes drawn.
+    UINT DrawQuadInEachPass(ID3DXEffect* effect, const std::function<void(UINT)>& inPass = {}) {
+        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+        IDirect3DVertexDeclaration9* declaration = nullptr;
+        if (m_Device->CreateVertexDeclaration(elements, &declaration) != D3D_OK) return 0;
+        m_Device->SetVertexDeclaration(declaration);
+        const float quad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        UINT passes = 0;
+        if (effect->Begin(&passes, 0) == D3D_OK) {
+            for (UINT p = 0; p < passes; ++p) {
+                effect->BeginPass(p);
+                if (inPass) inPass(p);
+                m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+                effect->EndPass();
+            }
+            effect->End();
+        }
+        m_Device->SetVertexDeclaration(nullptr);
+        declaration->Release();
+        return passes;
+    }
+};
 
 TEST_F(EffectGl, CompileErrorsComeBackAsOneLineNamingFileLineAndPass) {
     char folder[] = "/tmp/vo_effect_XXXXXX";
@@ -538,27 +564,14 @@ TEST_F(EffectGl, ATwoPassTechniqueDrawsEachPass) {
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     ASSERT_EQ(effect->SetMatrix("gWVP", &identity), D3D_OK);
-    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-    m_Device->SetVertexDeclaration(declaration);
-    const float quad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-
-    UINT passes = 0;
-    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
-    for (UINT p = 0; p < passes; ++p) {
-        effect->BeginPass(p);
-        if (p == 1) {
-            // Set after BeginPass: applies at this pass's draw.
-            const D3DXVECTOR4 blue{0.0f, 0.0f, 1.0f, 0.5f};
-            effect->SetVector("gColor", &blue);
-            effect->SetFloat("gTint", 1.0f);
-        }
-        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
-        effect->EndPass();
-    }
-    effect->End();
+    const UINT passes = DrawQuadInEachPass(effect, [effect](UINT p) {
+        if (p != 1) return;
+        // Set after BeginPass: applies at this pass's draw.
+        const D3DXVECTOR4 blue{0.0f, 0.0f, 1.0f, 0.5f};
+        effect->SetVector("gColor", &blue);
+        effect->SetFloat("gTint", 1.0f);
+    });
+    ASSERT_EQ(passes, 2u);
     const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
     ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
     // Half red under half blue (the tint also halves alpha: 0.5 * 1.0).
@@ -566,8 +579,6 @@ TEST_F(EffectGl, ATwoPassTechniqueDrawsEachPass) {
     EXPECT_NEAR(int((c >> 16) & 0xff), 128, 3);
     EXPECT_NEAR(int(c & 0xff), 128, 3);
     EXPECT_NEAR(int((c >> 8) & 0xff), 0, 2);
-    m_Device->SetVertexDeclaration(nullptr);
-    declaration->Release();
     effect->Release();
 }
 
@@ -592,19 +603,7 @@ TEST_F(EffectGl, ATextureSetByNameDrawsThroughItsSamplerState) {
     // Linear filtering on the device: the sampler_state's POINT must win.
     m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-    m_Device->SetVertexDeclaration(declaration);
-    const float quad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    UINT passes = 0;
-    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
-    ASSERT_EQ(passes, 1u);
-    effect->BeginPass(0);
-    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
-    effect->EndPass();
-    effect->End();
+    ASSERT_EQ(DrawQuadInEachPass(effect), 1u);
     const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
     ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
     struct Probe {
@@ -620,8 +619,6 @@ TEST_F(EffectGl, ATextureSetByNameDrawsThroughItsSamplerState) {
             EXPECT_NEAR(int((c >> shift) & 0xff), int((p.colour >> shift) & 0xff), 2)
                 << p.x << "," << p.y << " got " << std::hex << c;
     }
-    m_Device->SetVertexDeclaration(nullptr);
-    declaration->Release();
     texture->Release();
     effect->Release();
 }
