@@ -1,5 +1,5 @@
-// Effect files of the D3DX effect stand-in (directive lines and a GLSL source), created on the
-// recording device as the game creates its effects; every technique of an accepted effect is
+// HLSL effect files of the D3DX effect stand-in, created on the recording device as the game
+// creates its effects; every technique of an accepted effect is
 // selected and each of its passes begun, its parameters set and committed, and ended.
 #include "datakit/effect_file_writer.h"
 #include "graphics_rig.h"
@@ -9,16 +9,30 @@ namespace fuzz_effect_file {
 
 std::vector<FuzzSeed> Seeds() {
     using effectfile::Pass;
-    const Pass blend{"Blend", "MainVS", "MainPS", {{"ZWRITEENABLE", "FALSE"}, {"ALPHABLENDENABLE", "TRUE"},
-                                                   {"SRCBLEND", "SRCALPHA"}, {"DESTBLEND", "INVSRCALPHA"}}};
-    const Pass red{"Red", "MainVS", "RedPS", {{"CULLMODE", "NONE"}, {"ZFUNC", "LESSEQUAL"}}};
-    const Pass textured{"Tex", "MainVS", "TexPS", {{"0x1B", "0x1"}, {"BLENDOP", "ADD"}}};
-    std::string commented = effectfile::Write(effectfile::SimpleSource(), {{"One", {red}}});
-    commented.insert(commented.find('\n') + 1, "%# a comment line\n\n");
+    const Pass blend{"Blend", "MainVS", "MainPS", {{"ZWriteEnable", "FALSE"}, {"AlphaBlendEnable", "TRUE"},
+                                                   {"SrcBlend", "SRCALPHA"}, {"DestBlend", "INVSRCALPHA"}}};
+    const Pass red{"Red", "MainVS", "RedPS", {{"CULLMODE", "NONE"}, {"ZFunc", "LessEqual"}}};
+    const Pass textured{"Tex", "MainVS", "TexPS", {{"AlphaRef", "0x80"}, {"BlendOp", "ADD"}}};
+    // Laid out by hand: the parts the parser takes out (semantics, annotations, initial values,
+    // a cube sampler's states, a static constant, comments and a preprocessor line).
+    const char* const annotated = R"(#define HALF 0.5
+/* a cube map */ float4x4 gWVP : WORLDVIEWPROJECTION <string UIName = "WVP";>;
+float4 gColor = {1, 0.5, 0.25, 1};
+float gTint <float UIMin = 0.0;> = 1.0f;
+static const float kScale = HALF;
+texture gTex : ENVIRONMENT;
+samplerCUBE Cube = sampler_state { Texture = <gTex>; MinFilter = LINEAR; AddressU = CLAMP; };
+float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1.0), gWVP) * kScale; }
+float4 PS(float3 n : TEXCOORD0) : COLOR0 { return texCUBE(Cube, n) * gColor * gTint; }
+technique T < string Group = "sky"; >
+{
+    pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); ZEnable = false; }
+}
+)";
     return {
         {"two_techniques.fx", FuzzBytes(effectfile::Write(effectfile::SimpleSource(),
                                                           {{"Two", {blend, red}}, {"Textured", {textured}}}))},
-        {"one_pass_commented.fx", FuzzBytes(commented)},
+        {"annotated_cube.fx", FuzzBytes(annotated)},
     };
 }
 

@@ -22,7 +22,10 @@ ID3DXEffect* VfxLoadEffect(const char* relative) {
     const std::string path = VfxDataPath(relative);
     D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, D3DXSHADER_DEBUG, nullptr, &effect, &errors);
     if (errors != nullptr) {
-        VoPrintError("%s: %s", relative, static_cast<const char*>(errors->GetBufferPointer()));
+        // The text is one line that names the file and the line.
+        std::string text = static_cast<const char*>(errors->GetBufferPointer());
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        VoPrintError("%s", text.c_str());
         errors->Release();
     } else if (effect == nullptr) {
         VoPrintError("%s: the effect could not be created", relative);

@@ -1,46 +1,47 @@
-%effect 1
-%# Track strips on the ground: the selector w picks the texture (0 tank, 0.5 car on grass, 1 car
-%# on road); u runs across the strip, v along it.
-%source
-uniform mat4 gViewProj;
-uniform sampler2D gTankTrackTex;
-uniform sampler2D gCarOnRoadTrackTex;
-uniform sampler2D gCarOnGrassTrackTex;
+// Track strips on the ground: the selector w picks the texture (0 tank, 0.5 car on grass, 1 car
+// on road); u runs across the strip, v along it.
 
-#ifdef XW_VERTEX_SHADER
-layout(location = XW_LOC_POSITION) in vec3 a_Position;
-layout(location = XW_LOC_TEXCOORD0) in vec3 a_Uvw;
-layout(location = 0) out vec3 v_Uvw;
+float4x4 gViewProj : VIEWPROJECTION;
+texture gTankTrackTex;
+texture gCarOnRoadTrackTex;
+texture gCarOnGrassTrackTex;
 
-void TrackVS() {
-    gl_Position = vec4(a_Position, 1.0) * gViewProj;
-    v_Uvw = a_Uvw;
+sampler2D TankTrackSampler = sampler_state { Texture = <gTankTrackTex>; };
+sampler2D CarOnRoadTrackSampler = sampler_state { Texture = <gCarOnRoadTrackTex>; };
+sampler2D CarOnGrassTrackSampler = sampler_state { Texture = <gCarOnGrassTrackTex>; };
+
+struct TrackVertex
+{
+    float4 position : POSITION;
+    float3 uvw : TEXCOORD0;
+};
+
+TrackVertex TrackVS(float3 position : POSITION, float3 uvw : TEXCOORD0)
+{
+    TrackVertex o;
+    o.position = mul(float4(position, 1.0), gViewProj);
+    o.uvw = uvw;
+    return o;
 }
-#endif
 
-#ifdef XW_PIXEL_SHADER
-layout(location = 0) in vec3 v_Uvw;
+float4 TrackPS(float3 uvw : TEXCOORD0) : COLOR0
+{
+    if (uvw.z < 0.25) return tex2D(TankTrackSampler, uvw.xy);
+    if (uvw.z < 0.75) return tex2D(CarOnGrassTrackSampler, uvw.xy);
+    return tex2D(CarOnRoadTrackSampler, uvw.xy);
+}
 
-void TrackPS() {
-    vec2 uv = v_Uvw.xy;
-    vec4 texel;
-    if (v_Uvw.z < 0.25) {
-        texel = texture(gTankTrackTex, uv);
-    } else if (v_Uvw.z < 0.75) {
-        texel = texture(gCarOnGrassTrackTex, uv);
-    } else {
-        texel = texture(gCarOnRoadTrackTex, uv);
+technique TrackTech
+{
+    pass P0
+    {
+        VertexShader = compile vs_3_0 TrackVS();
+        PixelShader = compile ps_3_0 TrackPS();
+        AlphaBlendEnable = TRUE;
+        SrcBlend = SRCALPHA;
+        DestBlend = INVSRCALPHA;
+        BlendOp = ADD;
+        ZWriteEnable = FALSE;
+        CullMode = NONE;
     }
-    xw_Color0 = texel;
 }
-#endif
-%technique TrackTech
-%pass P0
-%vertex TrackVS
-%pixel TrackPS
-%state ALPHABLENDENABLE TRUE
-%state SRCBLEND SRCALPHA
-%state DESTBLEND INVSRCALPHA
-%state BLENDOP ADD
-%state ZWRITEENABLE FALSE
-%state CULLMODE NONE

@@ -1,50 +1,67 @@
-%effect 1
-%# The under-water wobble: pass 0 copies the game image shifted by the scrolling distortion
-%# normals times the factor into the work texture, pass 1 copies the work texture back into the
-%# channel. With factor 0 the image passes through unchanged.
-%source
-uniform sampler2D gGameTex;
-uniform sampler2D gDistortTex;
-uniform sampler2D gNormalTex;
-uniform vec2 gDistortNUVOffset;
-uniform float gDistortionFactor;
+// The under-water wobble: pass 0 copies the game image shifted by the scrolling distortion
+// normals times the factor into the work texture, pass 1 copies the work texture back into the
+// channel. With factor 0 the image passes through unchanged.
 
-#ifdef XW_VERTEX_SHADER
-layout(location = XW_LOC_POSITION) in vec3 a_Position;
-layout(location = XW_LOC_TEXCOORD0) in vec2 a_Uv;
-layout(location = 0) out vec2 v_Uv;
+texture gGameTex;
+texture gDistortTex;
+texture gNormalTex;
+float2 gDistortNUVOffset;
+float gDistortionFactor;
 
-void QuadVS() {
-    gl_Position = vec4(a_Position.xy, 0.0, 1.0);
-    v_Uv = a_Uv;
-}
-#endif
+sampler2D GameSampler = sampler_state { Texture = <gGameTex>; };
+sampler2D DistortSampler = sampler_state { Texture = <gDistortTex>; };
+sampler2D NormalSampler = sampler_state { Texture = <gNormalTex>; };
 
-#ifdef XW_PIXEL_SHADER
-layout(location = 0) in vec2 v_Uv;
+struct QuadVertex
+{
+    float4 position : POSITION;
+    float2 uv : TEXCOORD0;
+};
 
-// Direct3D 9 puts pixel centres half a texel off the quad's texture coordinates.
-vec2 TexelCentre(sampler2D image) { return v_Uv + 0.5 / vec2(textureSize(image, 0)); }
-
-void DistortPS() {
-    vec2 shift = texture(gNormalTex, v_Uv + gDistortNUVOffset).xy * 2.0 - 1.0;
-    xw_Color0 = texture(gGameTex, TexelCentre(gGameTex) + shift * gDistortionFactor);
+QuadVertex QuadVS(float3 position : POSITION, float2 uv : TEXCOORD0)
+{
+    QuadVertex o;
+    o.position = float4(position.xy, 0.0, 1.0);
+    o.uv = uv;
+    return o;
 }
 
-void CopyPS() { xw_Color0 = texture(gDistortTex, TexelCentre(gDistortTex)); }
-#endif
-%technique WaterDistortTech
-%pass Distort
-%vertex QuadVS
-%pixel DistortPS
-%state ZENABLE FALSE
-%state ZWRITEENABLE FALSE
-%state ALPHABLENDENABLE FALSE
-%state CULLMODE NONE
-%pass Copy
-%vertex QuadVS
-%pixel CopyPS
-%state ZENABLE FALSE
-%state ZWRITEENABLE FALSE
-%state ALPHABLENDENABLE FALSE
-%state CULLMODE NONE
+// Direct3D 9 puts pixel centres half a texel off the quad's texture coordinates. The quad covers
+// a target of the image's size, so one pixel step of the coordinates is one texel.
+float2 TexelCentre(float2 uv)
+{
+    return uv + 0.5 * fwidth(uv);
+}
+
+float4 DistortPS(float2 uv : TEXCOORD0) : COLOR0
+{
+    float2 shift = tex2D(NormalSampler, uv + gDistortNUVOffset).xy * 2.0 - 1.0;
+    return tex2D(GameSampler, TexelCentre(uv) + shift * gDistortionFactor);
+}
+
+float4 CopyPS(float2 uv : TEXCOORD0) : COLOR0
+{
+    return tex2D(DistortSampler, TexelCentre(uv));
+}
+
+technique WaterDistortTech
+{
+    pass Distort
+    {
+        VertexShader = compile vs_3_0 QuadVS();
+        PixelShader = compile ps_3_0 DistortPS();
+        ZEnable = FALSE;
+        ZWriteEnable = FALSE;
+        AlphaBlendEnable = FALSE;
+        CullMode = NONE;
+    }
+    pass Copy
+    {
+        VertexShader = compile vs_3_0 QuadVS();
+        PixelShader = compile ps_3_0 CopyPS();
+        ZEnable = FALSE;
+        ZWriteEnable = FALSE;
+        AlphaBlendEnable = FALSE;
+        CullMode = NONE;
+    }
+}

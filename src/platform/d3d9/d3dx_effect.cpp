@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/win32/host_path.h"
 
 namespace {
-
-// The name part of a constant ("Weights" of "Weights[3]").
-std::string EffectBaseName(const std::string& name) {
-    const size_t bracket = name.find('[');
-    return bracket == std::string::npos ? name : name.substr(0, bracket);
-}
 
 ID3DXBuffer* EffectTextBuffer(const std::string& text) {
     std::vector<uint8_t> bytes(text.begin(), text.end());
@@ -26,6 +21,23 @@ std::string EffectBufferText(ID3DXBuffer* buffer) {
     if (buffer == nullptr || buffer->GetBufferSize() == 0) return {};
     const char* p = static_cast<const char*>(buffer->GetBufferPointer());
     return std::string(p, strnlen(p, buffer->GetBufferSize()));
+}
+
+// The compiler's first message as one line naming the file: its in-memory name "memory" becomes
+// the file's, a message without a line gets the pass's line; then which pass and stage it was.
+std::string EffectCompileError(const std::string& messages, const std::string& name, int passLine,
+                               const std::string& where) {
+    std::string line = messages.substr(0, messages.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    constexpr std::string_view kMemory = "memory(";
+    if (line.rfind(kMemory, 0) == 0) {
+        line = name + "(" + line.substr(kMemory.size());
+    } else {
+        if (line.rfind("memory: ", 0) == 0) line = line.substr(8);
+        if (line.rfind("error: ", 0) == 0) line = line.substr(7);
+        line = name + "(" + std::to_string(passLine) + "): error: " + (line.empty() ? "the compile failed" : line);
+    }
+    return line + " (" + where + ")\n";
 }
 
 }  // namespace
@@ -44,6 +56,7 @@ ID3DXEffect::~ID3DXEffect() {
             if (p.pixelTable) p.pixelTable->Release();
         }
     }
+    for (const auto& [key, shared] : m_Compiled) shared.table->Release();
     for (const std::unique_ptr<Parameter>& p : m_Parameters)
         if (p->texture) p->texture->Release();
     m_Device->Release();
@@ -55,63 +68,88 @@ ULONG ID3DXEffect::Release() {
     return left;
 }
 
-ID3DXEffect* ID3DXEffect::Create(IDirect3DDevice9* device, const d3d9::EffectFile& file, const D3DXMACRO* defines,
-                                 ID3DXInclude* include, std::string* errors) {
+ID3DXEffect* ID3DXEffect::Create(IDirect3DDevice9* device, const d3d9::EffectFile& file, const std::string& name,
+                                 const D3DXMACRO* defines, ID3DXInclude* include, std::string* errors) {
     std::unique_ptr<ID3DXEffect, void (*)(ID3DXEffect*)> effect(new ID3DXEffect(device),
                                                                 [](ID3DXEffect* e) { e->Release(); });
-    bool failed = false;
+    for (const d3d9::EffectFileParameter& fp : file.parameters) {
+        auto parameter = std::make_unique<Parameter>();
+        parameter->name = fp.name;
+        parameter->declared = fp.kind;
+        parameter->isMatrix = fp.IsMatrix();
+        parameter->textureParameter = fp.texture;
+        parameter->samplerStates = fp.samplerStates;
+        if (!fp.initial.empty()) {
+            parameter->kind = ValueKind::Floats;
+            parameter->floats = fp.initial;
+        }
+        effect->m_Parameters.push_back(std::move(parameter));
+    }
     for (const d3d9::EffectFileTechnique& ft : file.techniques) {
         Technique technique{ft.name, {}};
         for (const d3d9::EffectFilePass& fp : ft.passes) {
             Pass pass;
             pass.name = fp.name;
             pass.states = fp.states;
-            for (int stage = 0; stage < 2; ++stage) {
-                const bool pixel = stage == 1;
-                const std::string& entry = pixel ? fp.pixelEntry : fp.vertexEntry;
-                ID3DXBuffer* code = nullptr;
-                ID3DXBuffer* messages = nullptr;
-                ID3DXConstantTable* table = nullptr;
-                HRESULT hr = D3DXCompileShader(file.source.data(), static_cast<UINT>(file.source.size()), defines,
-                                               include, entry.c_str(), pixel ? "ps_3_0" : "vs_3_0", 0, &code,
-                                               &messages, &table);
-                if (hr == D3D_OK) {
-                    const DWORD* function = static_cast<const DWORD*>(code->GetBufferPointer());
-                    hr = pixel ? device->CreatePixelShader(function, &pass.pixel)
-                               : device->CreateVertexShader(function, &pass.vertex);
-                }
-                if (hr != D3D_OK) {
-                    failed = true;
-                    *errors += ft.name + "." + fp.name + " " + (pixel ? "pixel" : "vertex") + " entry " + entry +
-                               ": " + EffectBufferText(messages);
-                    if (errors->empty() || errors->back() != '\n') *errors += '\n';
-                }
-                (pixel ? pass.pixelTable : pass.vertexTable) = table;
-                if (table != nullptr) effect->AddParameters(table);
-                if (code) code->Release();
-                if (messages) messages->Release();
-            }
+            const std::string where = "technique " + ft.name + ", pass " + fp.name;
+            const bool compiled = effect->CompileStage(file, name, defines, include, where, fp, false, &pass, errors) &&
+                                  effect->CompileStage(file, name, defines, include, where, fp, true, &pass, errors);
             technique.passes.push_back(pass);
+            if (!compiled) {
+                effect->m_Techniques.push_back(std::move(technique));
+                return nullptr;
+            }
         }
         effect->m_Techniques.push_back(std::move(technique));
     }
-    if (failed) return nullptr;
     effect->m_Current = &effect->m_Techniques.front();
     return effect.release();
 }
 
-void ID3DXEffect::AddParameters(const ID3DXConstantTable* table) {
-    for (const d3d9::ShaderConstant& c : table->Constants()) {
-        const std::string name = EffectBaseName(c.name);
-        bool known = false;
-        for (const std::unique_ptr<Parameter>& p : m_Parameters) known = known || p->name == name;
-        if (known) continue;
-        auto parameter = std::make_unique<Parameter>();
-        parameter->name = name;
-        parameter->isMatrix = c.isMatrix;
-        parameter->isSampler = c.isSampler;
-        m_Parameters.push_back(std::move(parameter));
+// Passes that run the same entry with the same profile share its shader and table.
+bool ID3DXEffect::CompileStage(const d3d9::EffectFile& file, const std::string& name, const D3DXMACRO* defines,
+                               ID3DXInclude* include, const std::string& where, const d3d9::EffectFilePass& fp,
+                               bool pixel, Pass* pass, std::string* errors) {
+    const std::string& entry = pixel ? fp.pixelEntry : fp.vertexEntry;
+    const std::string& profile = pixel ? fp.pixelProfile : fp.vertexProfile;
+    for (const auto& [key, shared] : m_Compiled) {
+        if (key != std::make_pair(entry, profile)) continue;
+        if (pixel) {
+            pass->pixel = static_cast<IDirect3DPixelShader9*>(shared.shader);
+            pass->pixel->AddRef();
+            pass->pixelTable = shared.table;
+        } else {
+            pass->vertex = static_cast<IDirect3DVertexShader9*>(shared.shader);
+            pass->vertex->AddRef();
+            pass->vertexTable = shared.table;
+        }
+        shared.table->AddRef();
+        return true;
     }
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* messages = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    HRESULT hr = d3d9::CompileShaderUnlogged(file.source.data(), static_cast<UINT>(file.source.size()), defines,
+                                             include, entry.c_str(), profile.c_str(), &code, &messages, &table);
+    if (hr == D3D_OK) {
+        const DWORD* function = static_cast<const DWORD*>(code->GetBufferPointer());
+        hr = pixel ? m_Device->CreatePixelShader(function, &pass->pixel)
+                   : m_Device->CreateVertexShader(function, &pass->vertex);
+    }
+    if (hr == D3D_OK) {
+        (pixel ? pass->pixelTable : pass->vertexTable) = table;
+        table->AddRef();
+        m_Compiled.push_back({{entry, profile},
+                              {pixel ? static_cast<void*>(pass->pixel) : static_cast<void*>(pass->vertex), table}});
+    } else {
+        *errors = EffectCompileError(EffectBufferText(messages), name, fp.line, where + ", " +
+                                                                                 (pixel ? "pixel" : "vertex") +
+                                                                                 " shader " + entry);
+        if (table) table->Release();
+    }
+    if (code) code->Release();
+    if (messages) messages->Release();
+    return hr == D3D_OK;
 }
 
 const ID3DXEffect::Technique* ID3DXEffect::FindTechnique(D3DXHANDLE handle) const {
@@ -167,13 +205,21 @@ HRESULT ID3DXEffect::Store(D3DXHANDLE handle, ValueKind kind, const float* float
                            IDirect3DBaseTexture9* texture) {
     Parameter* p = FindParameter(handle);
     if (p == nullptr) return D3DERR_INVALIDCALL;
-    if ((kind == ValueKind::Texture) != p->isSampler) return D3DERR_INVALIDCALL;
+    if ((kind == ValueKind::Texture) != p->IsTextureLike()) return D3DERR_INVALIDCALL;
     if (kind == ValueKind::Floats && (floats == nullptr || count == 0)) return D3DERR_INVALIDCALL;
     p->kind = kind;
     p->floats.assign(floats, floats + (kind == ValueKind::Floats ? count : 0));
     p->intValue = intValue;
     d3d9::AssignRef(p->texture, texture);
-    if (m_ActivePass != nullptr) Apply(*m_ActivePass, *p);
+    if (m_ActivePass == nullptr) return D3D_OK;
+    if (kind != ValueKind::Texture) {
+        Apply(*m_ActivePass, *p);
+    } else {
+        // A texture reaches the samplers that name it.
+        for (const std::unique_ptr<Parameter>& s : m_Parameters)
+            if (s.get() == p || (s->declared == d3d9::EffectFileParameter::Kind::Sampler && s->textureParameter == p->name))
+                Apply(*m_ActivePass, *s);
+    }
     return D3D_OK;
 }
 
@@ -243,14 +289,36 @@ void ID3DXEffect::ApplyTable(ID3DXConstantTable* table, const Parameter& p) cons
             table->SetInt(m_Device, h, p.intValue);
             break;
         case ValueKind::Texture:
-            m_Device->SetTexture(table->GetSamplerIndex(h), p.texture);
             break;
     }
 }
 
-void ID3DXEffect::Apply(const Pass& pass, const Parameter& parameter) const {
+void ID3DXEffect::ApplySampler(ID3DXConstantTable* table, bool vertex, const Parameter& sampler, bool setStates) {
+    if (table == nullptr || sampler.declared != d3d9::EffectFileParameter::Kind::Sampler) return;
+    const D3DXHANDLE h = table->GetConstantByName(nullptr, sampler.name.c_str());
+    if (h == nullptr) return;
+    const DWORD slot = table->GetSamplerIndex(h) + (vertex ? D3DVERTEXTEXTURESAMPLER0 : 0);
+    const Parameter* source = &sampler;
+    if (sampler.kind != ValueKind::Texture && !sampler.textureParameter.empty())
+        source = FindParameter(sampler.textureParameter.c_str());
+    if (source != nullptr && source->kind == ValueKind::Texture) m_Device->SetTexture(slot, source->texture);
+    if (!setStates) return;
+    for (const d3d9::EffectFileSamplerState& s : sampler.samplerStates) {
+        const auto key = std::make_pair(slot, s.state);
+        if (!(m_BeginFlags & D3DXFX_DONOTSAVESTATE) && m_SavedSamplerStates.find(key) == m_SavedSamplerStates.end()) {
+            DWORD old = 0;
+            m_Device->GetSamplerState(slot, s.state, &old);
+            m_SavedSamplerStates[key] = old;
+        }
+        m_Device->SetSamplerState(slot, s.state, s.value);
+    }
+}
+
+void ID3DXEffect::Apply(const Pass& pass, const Parameter& parameter) {
     ApplyTable(pass.vertexTable, parameter);
     ApplyTable(pass.pixelTable, parameter);
+    ApplySampler(pass.vertexTable, true, parameter, false);
+    ApplySampler(pass.pixelTable, false, parameter, false);
 }
 
 HRESULT ID3DXEffect::Begin(UINT* passes, DWORD flags) {
@@ -258,6 +326,7 @@ HRESULT ID3DXEffect::Begin(UINT* passes, DWORD flags) {
     m_InBegin = true;
     m_BeginFlags = flags;
     m_SavedStates.clear();
+    m_SavedSamplerStates.clear();
     if (passes != nullptr) *passes = static_cast<UINT>(m_Current->passes.size());
     if (!(flags & D3DXFX_DONOTSAVESHADERSTATE)) {
         m_Device->GetVertexShader(&m_SavedVertex);
@@ -280,6 +349,10 @@ HRESULT ID3DXEffect::BeginPass(UINT index) {
     }
     m_Device->SetVertexShader(pass.vertex);
     m_Device->SetPixelShader(pass.pixel);
+    for (const std::unique_ptr<Parameter>& p : m_Parameters) {
+        ApplySampler(pass.vertexTable, true, *p, true);
+        ApplySampler(pass.pixelTable, false, *p, true);
+    }
     m_ActivePass = &pass;
     return CommitChanges();
 }
@@ -302,6 +375,8 @@ HRESULT ID3DXEffect::End() {
     m_InBegin = false;
     for (const auto& [state, value] : m_SavedStates) m_Device->SetRenderState(state, value);
     m_SavedStates.clear();
+    for (const auto& [key, value] : m_SavedSamplerStates) m_Device->SetSamplerState(key.first, key.second, value);
+    m_SavedSamplerStates.clear();
     if (m_ShadersSaved) {
         m_Device->SetVertexShader(m_SavedVertex);
         m_Device->SetPixelShader(m_SavedPixel);
@@ -314,21 +389,31 @@ HRESULT ID3DXEffect::End() {
     return D3D_OK;
 }
 
-HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID data, UINT size, const D3DXMACRO* defines,
-                         ID3DXInclude* include, DWORD, ID3DXEffectPool* pool, ID3DXEffect** effect,
-                         ID3DXBuffer** errors) {
+namespace {
+
+HRESULT CreateNamedEffect(IDirect3DDevice9* device, LPCVOID data, UINT size, const std::string& name,
+                          const D3DXMACRO* defines, ID3DXInclude* include, ID3DXEffectPool* pool, ID3DXEffect** effect,
+                          ID3DXBuffer** errors) {
     if (errors != nullptr) *errors = nullptr;
     if (effect == nullptr || device == nullptr || data == nullptr || pool != nullptr) return D3DERR_INVALIDCALL;
     *effect = nullptr;
     d3d9::EffectFile file;
     std::string text;
-    if (!d3d9::ParseEffectFile(static_cast<const char*>(data), size, &file, &text)) {
+    if (!d3d9::ParseEffectFile(static_cast<const char*>(data), size, name, &file, &text)) {
         text += '\n';
-    } else if ((*effect = ID3DXEffect::Create(device, file, defines, include, &text)) != nullptr) {
+    } else if ((*effect = ID3DXEffect::Create(device, file, name, defines, include, &text)) != nullptr) {
         return D3D_OK;
     }
     if (errors != nullptr) *errors = EffectTextBuffer(text);
     return D3DXERR_INVALIDDATA;
+}
+
+}  // namespace
+
+HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID data, UINT size, const D3DXMACRO* defines,
+                         ID3DXInclude* include, DWORD, ID3DXEffectPool* pool, ID3DXEffect** effect,
+                         ID3DXBuffer** errors) {
+    return CreateNamedEffect(device, data, size, "memory", defines, include, pool, effect, errors);
 }
 
 HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR path, const D3DXMACRO* defines,
@@ -350,6 +435,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR path, const D
         if (errors != nullptr) *errors = EffectTextBuffer(std::string(path) + ": cannot open the effect file\n");
         return D3DERR_NOTFOUND;
     }
-    return D3DXCreateEffect(device, bytes.data(), static_cast<UINT>(bytes.size()), defines, include, flags, pool,
-                            effect, errors);
+    (void)flags;
+    return CreateNamedEffect(device, bytes.data(), static_cast<UINT>(bytes.size()), path, defines, include, pool, effect,
+                             errors);
 }

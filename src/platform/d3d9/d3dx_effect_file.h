@@ -1,26 +1,23 @@
-// The effect file of the D3DX effect stand-in: a text file of directive lines and GLSL sources.
+// The effect file of the D3DX effect stand-in: an HLSL effect (.fx) as D3DX reads it.
 //
-// A directive is a line whose first character is '%'; every other line belongs to the source
-// block opened last (lines before the first block are an error unless blank). Names are
-// identifiers; numbers are decimal or 0x-hex.
-//
-// | directive                 | meaning                                                        |
-// |---------------------------|----------------------------------------------------------------|
-// | %effect 1                 | first line: the format and its version                         |
-// | %source                   | opens the shared GLSL source (one per file, before techniques) |
-// | %technique <name>         | opens a technique; its passes follow                           |
-// | %pass <name>              | opens a pass of the current technique                          |
-// | %vertex <entry>           | the pass's vertex entry in the shared source                   |
-// | %pixel <entry>            | the pass's pixel entry in the shared source                    |
-// | %state <state> <value>    | a render state the pass sets: a D3DRS_ name without its prefix |
-// |                           | (ZWRITEENABLE) or a number; the value a number, TRUE, FALSE, a |
-// |                           | D3DBLEND_ / D3DCULL_ / D3DCMP_ / D3DBLENDOP_ name without its  |
-// |                           | prefix (SRCALPHA, NONE, LESSEQUAL, ADD)                        |
-// | %# <text>                 | a comment                                                      |
-//
-// The source is compiled once per entry like a D3DXCompileShader source (XW_VERTEX_SHADER or
-// XW_PIXEL_SHADER and XW_ENTRY_<entry> defined). Every pass needs both entries. Limits: 64
-// techniques, 16 passes per technique, 64 states per pass, 1 MiB of file.
+// The parser reads the file's top level and takes out what only the effect framework knows, so
+// that the rest compiles as a plain HLSL source:
+//   - global parameters `[uniform] TYPE Name[N] : SEMANTIC <annotations> = initial;` keep their
+//     declaration; the semantic, the annotations and the initial value (numbers only: 1.0,
+//     {1, 2, 3}, float3(1, 2, 3)) are recorded and blanked. `static` globals are code, not
+//     parameters, and stay as written.
+//   - `texture` objects are parameters only (a sampler's Texture state names them); their
+//     declarations are blanked.
+//   - `SAMPLERTYPE Name = sampler_state { Texture = <tex>; MinFilter = LINEAR; ... };` keeps
+//     `SAMPLERTYPE Name;` and records the texture and the sampler states.
+//   - `technique Name { pass Name { State = value; ... } ... }` is recorded and blanked; a pass
+//     gives its shaders as `VertexShader = compile vs_3_0 Entry();` and
+//     `PixelShader = compile ps_3_0 Entry();`.
+// Blanked text becomes spaces with its line breaks kept, so the compiler's line numbers are the
+// file's. State and value names are matched without regard to case, as D3DX matches them.
+// Preprocessor lines pass to the compiler untouched; technique blocks are read before
+// preprocessing, so they must not depend on macros. Limits: 64 techniques, 16 passes per
+// technique, 64 states per pass, 1024 parameters, 1 MiB of file.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +34,39 @@ struct EffectFileState {
     DWORD value;
 };
 
+struct EffectFileSamplerState {
+    D3DSAMPLERSTATETYPE state;
+    DWORD value;
+};
+
+struct EffectFileAnnotation {
+    std::string type;
+    std::string name;
+    std::string value;  // the text after '=', as written
+};
+
+struct EffectFileParameter {
+    enum class Kind { Numeric, Texture, Sampler };
+    std::string name;
+    std::string type;  // as written: "float4x4", "sampler2D", "texture"
+    Kind kind = Kind::Numeric;
+    std::string semantic;
+    int line = 0;  // of the name
+    std::vector<EffectFileAnnotation> annotations;
+    std::vector<float> initial;  // empty: none given
+    // Samplers: the texture parameter their Texture state names, and their other states.
+    std::string texture;
+    std::vector<EffectFileSamplerState> samplerStates;
+    bool IsMatrix() const;
+};
+
 struct EffectFilePass {
     std::string name;
     std::string vertexEntry;
+    std::string vertexProfile;
     std::string pixelEntry;
+    std::string pixelProfile;
+    int line = 0;  // of the pass's name
     std::vector<EffectFileState> states;
 };
 
@@ -50,14 +76,15 @@ struct EffectFileTechnique {
 };
 
 struct EffectFile {
-    std::string source;
+    std::string source;  // the HLSL left for the compiler
+    std::vector<EffectFileParameter> parameters;
     std::vector<EffectFileTechnique> techniques;
 };
 
 inline constexpr size_t kEffectFileMaxBytes = size_t(1) << 20;
 
-// False with a message naming the line ("line 7: %pass outside a technique") for a file that
-// does not follow the table above.
-bool ParseEffectFile(const char* data, size_t size, EffectFile* out, std::string* error);
+// False with one line "name(line): error: text" for a file this cannot read; `name` is the
+// file's name in messages.
+bool ParseEffectFile(const char* data, size_t size, const std::string& name, EffectFile* out, std::string* error);
 
 }  // namespace d3d9

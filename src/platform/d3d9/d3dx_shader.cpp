@@ -389,13 +389,16 @@ bool BuildStageSource(const std::string& source, const D3DXMACRO* defines, ID3DX
 
 namespace {
 
+// Set while a caller that reports failures itself compiles (see CompileShaderUnlogged).
+thread_local bool g_QuietFailures = false;
+
 HRESULT Fail(const std::string& message, ID3DXBuffer** errors) {
     if (errors) {
         std::vector<uint8_t> bytes(message.begin(), message.end());
         bytes.push_back(0);
         *errors = new ID3DXBuffer(std::move(bytes));
     }
-    d3d9::Log("D3DXCompileShader: %s", message.c_str());
+    if (!g_QuietFailures) d3d9::Log("D3DXCompileShader: %s", message.c_str());
     return E_FAIL;
 }
 
@@ -501,6 +504,16 @@ HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* def
         *shader = new ID3DXBuffer(d3d9::PackShaderCode(code));
     }
     return D3D_OK;
+}
+
+HRESULT d3d9::CompileShaderUnlogged(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, ID3DXInclude* include,
+                                    LPCSTR entry, LPCSTR profile, ID3DXBuffer** shader, ID3DXBuffer** errors,
+                                    ID3DXConstantTable** constants) {
+    g_QuietFailures = true;
+    const HRESULT hr =
+        D3DXCompileShader(source, sourceLength, defines, include, entry, profile, 0, shader, errors, constants);
+    g_QuietFailures = false;
+    return hr;
 }
 
 HRESULT D3DXGetShaderConstantTable(const DWORD* function, ID3DXConstantTable** constants) {

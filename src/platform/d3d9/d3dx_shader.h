@@ -204,6 +204,12 @@ HRESULT D3DXGetShaderConstantTable(const DWORD* function, ID3DXConstantTable** c
 
 namespace d3d9 {
 
+// D3DXCompileShader without its log line on failure, for callers that report the error in
+// their own words (the effect loader). Main thread only, like every compile.
+HRESULT CompileShaderUnlogged(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, ID3DXInclude* include,
+                              LPCSTR entry, LPCSTR profile, ID3DXBuffer** shader, ID3DXBuffer** errors,
+                              ID3DXConstantTable** constants);
+
 // What a live GL context says about a stage's source: false with the compiler's log, or true
 // with the names of the active uniforms. Installed by the GL back end while it runs.
 using ShaderReflector = bool (*)(bool pixel, const std::string& glsl, std::vector<std::string>* active,

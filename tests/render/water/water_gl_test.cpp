@@ -102,11 +102,11 @@ protected:
     }
     void LoadWallEffect() {
         static const char kWall[] =
-            "%effect 1\n%source\nuniform mat4 gWVP;\n#ifdef XW_VERTEX_SHADER\n"
-            "layout(location = XW_LOC_POSITION) in vec3 a_Position;\n"
-            "void WallVS() { gl_Position = vec4(a_Position, 1.0) * gWVP; }\n#endif\n"
-            "#ifdef XW_PIXEL_SHADER\nvoid WallPS() { xw_Color0 = vec4(1.0, 0.0, 0.0, 1.0); }\n#endif\n"
-            "%technique Wall\n%pass P0\n%vertex WallVS\n%pixel WallPS\n%state CULLMODE NONE\n";
+            "float4x4 gWVP;\n"
+            "float4 WallVS(float3 position : POSITION) : POSITION { return mul(float4(position, 1.0), gWVP); }\n"
+            "float4 WallPS() : COLOR0 { return float4(1.0, 0.0, 0.0, 1.0); }\n"
+            "technique Wall { pass P0 { VertexShader = compile vs_3_0 WallVS();\n"
+            "    PixelShader = compile ps_3_0 WallPS(); CullMode = NONE; } }\n";
         ID3DXBuffer* errors = nullptr;
         ASSERT_EQ(D3DXCreateEffect(m_Device, kWall, UINT(sizeof kWall - 1), nullptr, nullptr, 0, nullptr,
                                    &s_WallEffect, &errors),

@@ -2,11 +2,14 @@
 // order and vertex layout, the batch on channel 11 and what its callback hands the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "framework/base/vo_debug.h"
 #include "framework/task/ml_task.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/win32/debug_output.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/light/ka_attr.h"
@@ -166,23 +169,54 @@ TEST_F(SmokeMgrTest, TheBatchSetsTheSortGroupAndItsCallbackDrawsWithTheLastViewM
     EXPECT_EQ(cull, DWORD(D3DCULL_CCW));
 }
 
+std::string g_Printed;
+
+int32_t CapturePrint(const char* text) {
+    g_Printed += text;
+    return 0;
+}
+
 TEST(SmokeMgrData, WithoutTheEffectOrTheTextureTheDrawIsSkipped) {
     struct Case {
         const char* name;
         bool effect;
         bool texture;
         std::string effectText;
+        const char* message;  // the one line printed, from its file name on
     };
-    const Case cases[] = {{"no effect file", false, true, ""},
-                          {"no texture", true, false, ""},
-                          {"broken effect", false, true, "%effect 1\n%pass P\n"}};
+    const Case cases[] = {
+        {"no effect file", false, true, "", nullptr},
+        {"no texture", true, false, "", nullptr},
+        {"broken effect", false, true, "technique SmokeTech { pass P0 { ZEnable = FALSE; } }\n",
+         "SmokeRender.fx(1): error: pass 'P0' needs a VertexShader and a PixelShader"},
+        {"shader that does not compile", false, true,
+         "float4x4 gWVP;\nfloat4 SmokeVS() : POSITION { return undefinedThing; }\n"
+         "float4 SmokePS() : COLOR0 { return 1.0; }\n"
+         "technique SmokeTech { pass P0 { VertexShader = compile vs_3_0 SmokeVS();\n"
+         "    PixelShader = compile ps_3_0 SmokePS(); } }\n",
+         "SmokeRender.fx(2): error: "},
+    };
     for (const Case& c : cases) {
         testsupport::VfxRig rig;
         rig.WriteSmokeData();
         if (!c.effect) rig.WriteFile("fs/shader/SmokeRender.fx", c.effectText);
         if (!c.texture) rig.WriteFile("fs/texture/smoke.dds", "");
+        g_Printed.clear();
+        std::string debugger;
+        const uint32_t flags = VoGetOutputFlags();
+        VoSetOutputFlags(VO_OUTPUT_HOOK);
+        VoSetPrintHook(CapturePrint);
+        win32::SetDebuggerOutputSink([&debugger](std::string_view text) { debugger += text; });
         ASSERT_NE(SmokeMgr_Create(rig.Root()), nullptr) << c.name;
+        VoSetPrintHook(nullptr);
+        VoSetOutputFlags(flags);
+        win32::SetDebuggerOutputSink({});
         EXPECT_EQ(g_SmokeMgr->GetRenderer()->GetEffect() != nullptr, c.effect) << c.name;
+        if (c.message != nullptr) {
+            const std::string printed = g_Printed + debugger;
+            EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": " << printed;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << c.name << ": one line: " << printed;
+        }
         SmokeMgr_AddWeaponSmoke(0, 0, 5, 0, 0, 0, 10, 0, 1, 0, 1, 1, 1, 0);
         rig.Frame();
         rig.Device()->ResetCallCounts();
