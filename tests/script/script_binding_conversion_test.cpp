@@ -47,23 +47,11 @@ const NumberCase kBindingNumberCases[] = {
     {"TestInt", "' 42 '", 42},
     {"TestInt", "2147483647.9", 2147483647},
     {"TestInt", "-2147483648.9", -2147483648.0},
-    {"TestInt", "2147483648", -2147483648.0},
-    {"TestInt", "3e9", -2147483648.0},
-    {"TestInt", "-2147483649", -2147483648.0},
-    {"TestInt", "1/0", -2147483648.0},
-    {"TestInt", "-1/0", -2147483648.0},
-    {"TestInt", "0/0", -2147483648.0},
     {"TestUInt", "-1", 4294967295.0},
     {"TestUInt", "-2.5", 4294967294.0},
-    {"TestUInt", "4294967296", 0},
-    {"TestUInt", "4294967297.7", 1},
-    {"TestUInt", "2^40 + 7", 7},
+    {"TestUInt", "-2147483648.5", 2147483648.0},
     {"TestUInt", "3e9", 3000000000.0},
-    {"TestUInt", "2^63 - 2^10", 4294966272.0},
-    {"TestUInt", "2^63", 0},
-    {"TestUInt", "-(2^63) - 2^11", 0},
-    {"TestUInt", "1/0", 0},
-    {"TestUInt", "0/0", 0},
+    {"TestUInt", "4294967295.9", 4294967295.0},
     {"TestFloat", "0.1", kBindingTenth},
     {"TestFloat", "'0.5'", 0.5},
     {"TestFloat", "1 + 2^-24", 1.0},                    // tie, to the even neighbour below
@@ -77,7 +65,7 @@ const NumberCase kBindingNumberCases[] = {
     {"TestFloat", "1e-46", 0},
 };
 
-TEST(ScriptBindingConversion, NumbersArriveTruncatedWrappedOrRounded) {
+TEST(ScriptBindingConversion, NumbersArriveTruncatedOrRounded) {
     ScriptTestState lua;
     for (const NumberCase& c : kBindingNumberCases) {
         const std::string code = std::string(c.function) + "(" + c.argument + ")";
@@ -86,6 +74,46 @@ TEST(ScriptBindingConversion, NumbersArriveTruncatedWrappedOrRounded) {
         ASSERT_NE(call, nullptr);
         ASSERT_EQ(call->numbers.size(), 1u);
         EXPECT_EQ(call->numbers[0], c.expected);
+    }
+}
+
+// An integer parameter takes only numbers whose truncation its type holds: nothing else becomes
+// one of them (an id that would name another entity), and the call is not made.
+TEST(ScriptBindingConversion, IntegerParametersRefuseWhatTheirTypeDoesNotHold) {
+    const struct {
+        const char* call;
+        const char* number;  // as the message names it
+        const char* range;
+    } cases[] = {
+        {"TestInt(2^31)", "2147483648", "-2147483648..2147483647"},
+        {"TestInt(-2^31 - 1)", "-2147483649", "-2147483648..2147483647"},
+        {"TestInt(3e9)", "3000000000", "-2147483648..2147483647"},
+        {"TestInt(2^53)", "9.007199254741e+15", "-2147483648..2147483647"},
+        {"TestInt(1e300)", "1e+300", "-2147483648..2147483647"},
+        {"TestInt(-1e300)", "-1e+300", "-2147483648..2147483647"},
+        {"TestInt(1/0)", "inf", "-2147483648..2147483647"},
+        {"TestInt(-1/0)", "-inf", "-2147483648..2147483647"},
+        {"TestInt(0/0)", "nan", "-2147483648..2147483647"},
+        {"TestUInt(2^32)", "4294967296", "-2147483648..4294967295"},
+        {"TestUInt(2^32 + 5)", "4294967301", "-2147483648..4294967295"},
+        {"TestUInt(2^53)", "9.007199254741e+15", "-2147483648..4294967295"},
+        {"TestUInt(-2^31 - 1)", "-2147483649", "-2147483648..4294967295"},
+        {"TestUInt(1/0)", "inf", "-2147483648..4294967295"},
+        {"TestUInt(0/0)", "nan", "-2147483648..4294967295"},
+        {"TestDefaults(2^31)", "2147483648", "-2147483648..2147483647"},
+        {"TestInt(2147483648.5)", "2147483648.5", "-2147483648..2147483647"},
+        {"TestUInt(4294967296.5)", "4294967296.5", "-2147483648..4294967295"},
+    };
+    ScriptTestState lua;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ScriptTestCalls().clear();
+        const ScriptRun run = lua.Run(c.call, "=stage");
+        EXPECT_EQ(run.status, LUA_ERRRUN);
+        const std::string function = std::string(c.call).substr(0, std::string(c.call).find('('));
+        EXPECT_EQ(run.message, "stage:1: bad argument #1 to '" + function + "' (" + c.number +
+                                   " refused: not an integer in " + c.range + ")");
+        EXPECT_TRUE(ScriptTestCalls().empty());
     }
 }
 
