@@ -38,10 +38,7 @@ std::optional<uint32_t> ScriptNumberToUInt(double value) {
 }
 
 int32_t ScriptNumberTruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    return ScriptNumberToInt(value).value_or(std::numeric_limits<int32_t>::min());
 }
 
 float ScriptNumberToFloat(double value) {

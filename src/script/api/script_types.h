@@ -20,8 +20,9 @@ std::optional<int32_t> ScriptNumberToInt(double value);
 // Truncation toward zero when it lies within [-2^31, 2^32): a negative one as its two's
 // complement (-1 gives 0xFFFFFFFF, as scripts write masks); none otherwise (2^32 + 5 is not 5).
 std::optional<uint32_t> ScriptNumberToUInt(double value);
-// Truncation toward zero held to the int32 range, NaN as 0: for a quantity that names nothing
-// (a frame count, an angle) and that C++ code derives from a float.
+// Truncation toward zero; outside the int32 range, an infinity or NaN gives INT32_MIN (what the
+// x86 truncating conversion yields): for a quantity that names nothing (a frame count, an angle)
+// and that C++ code derives from a float.
 int32_t ScriptNumberTruncateToInt(double value);
 // Nearest single precision, ties to even; beyond the single-precision range an infinity of the
 // same sign, NaN stays NaN.
