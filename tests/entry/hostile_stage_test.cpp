@@ -96,6 +96,13 @@ TEST(HostileStage, EachScriptFailsWithItsLineAndTheGameGoesOnToItsEnd) {
          0},
         {"an xpcall handler that loops", "coroutine.yield() xpcall(function() while true do end end, "
          "function() while true do end end)", kStoppedLine, 0},
+        // Floods: a frame's cap is made, the rest refused with one line, and the stage goes on to its error.
+        {"100,000 enemies in one frame",
+         "for i = 1, 1e5 do EnemyCreate(i % 2048, 1) end coroutine.yield() error('flooded')",
+         "EnemyCreate: refused, 64 enemies created this frame (the most a frame)", 0},
+        {"100,000 effects in one frame",
+         "for i = 1, 1e5 do SceneCreateTeleportEffect(0, 0, -5) end coroutine.yield() error('flooded')",
+         "SceneCreateTeleportEffect: refused, 64 effects created this frame (the most a frame)", 0},
         {"error({})", "coroutine.yield() error({})", "(error object is a table value)", 0},
         {"a syntax error", "for = 1", "[ScriptMgr]Error(3):fs/script/Stage1.lua:1: '<name>' expected near '='", 0},
         {"a script that returns at once", "print('stage1: returns')",
