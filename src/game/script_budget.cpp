@@ -1,6 +1,9 @@
 #include "game/script_budget.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <lauxlib.h>
@@ -24,7 +27,24 @@ int64_t NowMs() {
         .count();
 }
 
+// Where the running script was at the last recorded hook call, for another thread to read.
+std::mutex g_PositionMutex;
+char g_Position[128] = "";
+uint32_t g_HookCalls = 0;
+// Hook calls between two recordings: a position is cheap, but not free.
+constexpr uint32_t kRecordEvery = 8;
+
+void RecordPosition(lua_State* thread) {
+    lua_Debug where;
+    char text[sizeof(g_Position)] = "";
+    if (lua_getstack(thread, 0, &where) != 0 && lua_getinfo(thread, "Sl", &where) != 0)
+        std::snprintf(text, sizeof(text), "%s:%d", where.short_src, where.currentline);
+    const std::lock_guard<std::mutex> lock(g_PositionMutex);
+    std::memcpy(g_Position, text, sizeof(text));
+}
+
 void BudgetHook(lua_State* thread, lua_Debug*) {
+    if (g_RunningBudget != nullptr && ++g_HookCalls % kRecordEvery == 0) RecordPosition(thread);
     ScriptBudget::Charge(thread, lua_gethookcount(thread));
 }
 
@@ -101,6 +121,7 @@ void ScriptBudget::Enter(lua_State* thread) {
         m_OverTime = false;
         m_StartMs = NowMs();
         g_RunningBudget = this;
+        g_HookCalls = 0;
         // Setting the hook also restarts the thread's count.
         SetHookInterval(thread, kHookInterval);
         return;
@@ -121,5 +142,19 @@ int64_t ScriptBudget_GetRunLimit() {
 }
 
 void ScriptBudget::Leave() {
-    if (m_Depth > 0 && --m_Depth == 0 && g_RunningBudget == this) g_RunningBudget = nullptr;
+    if (m_Depth > 0 && --m_Depth == 0 && g_RunningBudget == this) {
+        g_RunningBudget = nullptr;
+        const std::lock_guard<std::mutex> lock(g_PositionMutex);
+        g_Position[0] = '\0';
+    }
+}
+
+void ScriptBudget_DescribeRunning(char* text, size_t size) {
+    if (text == nullptr || size == 0) return;
+    const std::lock_guard<std::mutex> lock(g_PositionMutex);
+    if (g_Position[0] != '\0') {
+        std::snprintf(text, size, "script at %s", g_Position);
+    } else {
+        std::snprintf(text, size, "no script run, or one too short to be placed");
+    }
 }

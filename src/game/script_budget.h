@@ -7,6 +7,7 @@
 // is stopped and reported like any other error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct lua_State;
@@ -25,6 +26,9 @@ inline constexpr int64_t kScriptRunWallLimitMs = 5000;
 // runs scripts by the thousand, such as a fuzzing harness, lowers it. Values below 1 read as 1.
 void ScriptBudget_SetRunLimit(int64_t instructions);
 int64_t ScriptBudget_GetRunLimit();
+// Where the run in progress was at its last recorded check ("script at fs/script/Stage1.lua:12"),
+// or that none is placed; safe from any thread.
+void ScriptBudget_DescribeRunning(char* text, size_t size);
 
 class ScriptBudget {
 public:
