@@ -37,9 +37,15 @@ int ChargeResults(lua_State* L) {
     return results;
 }
 
-// Work in proportion to the first argument's text (parsing it).
+// Work in proportion to the first argument's text: converting it (a plain scan), or compiling
+// it (a unit a byte, the compiler's work on a byte being about an instruction's).
 int ChargeFirstText(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING) ScriptBudget::ChargeBytes(L, Objlen(L, 1));
+    return CallOriginal(L);
+}
+
+int ChargeCompiledText(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING) ScriptBudget::ChargeWork(L, Objlen(L, 1));
     return CallOriginal(L);
 }
 
@@ -52,23 +58,24 @@ int64_t CheckPosition(lua_State* L, int narg, int64_t def) {
     return pos;
 }
 
-// table.insert moves every element from the position to the end up by one.
+// table.insert and table.remove move every element from the position to the end by one: the
+// position checked, the moves charged, then the library's function.
+int ChargeMoves(lua_State* L, int64_t end) {
+    const int64_t pos = CheckPosition(L, 2, end);
+    ScriptBudget::ChargeWork(L, end - pos + 1);
+    return CallOriginal(L);
+}
+
 int Insert(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    if (lua_gettop(L) == 3) {
-        const int64_t end = Objlen(L, 1) + 1;
-        const int64_t pos = CheckPosition(L, 2, end);
-        ScriptBudget::ChargeWork(L, end - pos + 1);
-    }
-    return CallOriginal(L);
+    // Only the three-argument form moves anything.
+    if (lua_gettop(L) != 3) return CallOriginal(L);
+    return ChargeMoves(L, Objlen(L, 1) + 1);
 }
 
 int Remove(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    const int64_t end = Objlen(L, 1);
-    const int64_t pos = CheckPosition(L, 2, end);
-    ScriptBudget::ChargeWork(L, end - pos + 1);
-    return CallOriginal(L);
+    return ChargeMoves(L, Objlen(L, 1));
 }
 
 int Sort(lua_State* L) {
@@ -176,13 +183,18 @@ int CollectGarbage(lua_State* L) {
     return CallOriginal(L);
 }
 
-// Puts `wrapper`, with the library function of that name as its upvalue, in its place.
-void Wrap(lua_State* L, const char* library, const char* name, lua_CFunction wrapper) {
+// The library's table, or the globals for a null name.
+void PushLibrary(lua_State* L, const char* library) {
     if (library != nullptr) {
         lua_getglobal(L, library);
     } else {
         lua_pushvalue(L, LUA_GLOBALSINDEX);
     }
+}
+
+// Puts `wrapper`, with the library function of that name as its upvalue, in its place.
+void Wrap(lua_State* L, const char* library, const char* name, lua_CFunction wrapper) {
+    PushLibrary(L, library);
     lua_getfield(L, -1, name);
     if (lua_iscfunction(L, -1)) {
         lua_pushcclosure(L, wrapper, 1);
@@ -194,11 +206,7 @@ void Wrap(lua_State* L, const char* library, const char* name, lua_CFunction wra
 }
 
 void Replace(lua_State* L, const char* library, const char* name, lua_CFunction function) {
-    if (library != nullptr) {
-        lua_getglobal(L, library);
-    } else {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-    }
+    PushLibrary(L, library);
     lua_pushcfunction(L, function);
     lua_setfield(L, -2, name);
     lua_pop(L, 1);
@@ -221,7 +229,7 @@ void ScriptLibraryBounds_Install(lua_State* L) {
     Replace(L, nullptr, "xpcall", Xpcall);
     Replace(L, "table", "maxn", Maxn);
     Wrap(L, nullptr, "collectgarbage", CollectGarbage);
-    Wrap(L, nullptr, "loadstring", ChargeFirstText);
+    Wrap(L, nullptr, "loadstring", ChargeCompiledText);
     Wrap(L, nullptr, "tonumber", ChargeFirstText);
     Wrap(L, "debug", "getinfo", GetInfo);
     Wrap(L, "table", "insert", Insert);

@@ -30,6 +30,15 @@ const testsupport::ScriptTestCall* RunSingleCall(ScriptTestState& lua, const std
     return &ScriptTestCalls()[0];
 }
 
+// Runs a call that must fail with `message` and reach no entry.
+void ExpectFailedCall(ScriptTestState& lua, const char* call, const std::string& message) {
+    ScriptTestCalls().clear();
+    const ScriptRun run = lua.Run(call, "=stage");
+    EXPECT_EQ(run.status, LUA_ERRRUN);
+    EXPECT_EQ(run.message, message);
+    EXPECT_TRUE(ScriptTestCalls().empty());
+}
+
 struct NumberCase {
     const char* function;  // TestInt, TestUInt or TestFloat
     const char* argument;  // Lua expression
@@ -107,13 +116,10 @@ TEST(ScriptBindingConversion, IntegerParametersRefuseWhatTheirTypeDoesNotHold) {
     ScriptTestState lua;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
-        ScriptTestCalls().clear();
-        const ScriptRun run = lua.Run(c.call, "=stage");
-        EXPECT_EQ(run.status, LUA_ERRRUN);
         const std::string function = std::string(c.call).substr(0, std::string(c.call).find('('));
-        EXPECT_EQ(run.message, "stage:1: bad argument #1 to '" + function + "' (" + c.number +
-                                   " refused: not an integer in " + c.range + ")");
-        EXPECT_TRUE(ScriptTestCalls().empty());
+        ExpectFailedCall(lua, c.call,
+                         "stage:1: bad argument #1 to '" + function + "' (" + c.number + " refused: not an integer in " +
+                             c.range + ")");
     }
 }
 
@@ -160,14 +166,9 @@ TEST(ScriptBindingConversion, AFailedTestNamesPositionFoundAndExpectedAndCallsNo
     ScriptTestState lua;
     for (const TypeFailureCase& c : kBindingTypeFailures) {
         SCOPED_TRACE(c.call);
-        ScriptTestCalls().clear();
-        const ScriptRun run = lua.Run(c.call, "=stage");
-        EXPECT_EQ(run.status, LUA_ERRRUN);
-        const std::string expected = std::string("stage:1: error in function '") + c.function +
-                                     "'.\n     argument #" + std::to_string(c.position) + " is '" + c.found +
-                                     "'; '" + c.expected + "' expected.\n";
-        EXPECT_EQ(run.message, expected);
-        EXPECT_TRUE(ScriptTestCalls().empty());
+        ExpectFailedCall(lua, c.call,
+                         std::string("stage:1: error in function '") + c.function + "'.\n     argument #" +
+                             std::to_string(c.position) + " is '" + c.found + "'; '" + c.expected + "' expected.\n");
     }
 }
 

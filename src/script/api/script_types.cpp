@@ -60,8 +60,7 @@ int tolua_isscriptint(lua_State* state, int index, int def, tolua_Error* error) 
 
 lua_Number tolua_toscriptint(lua_State* state, int index, lua_Number def) {
     const lua_Number value = tolua_tonumber(state, index, def);
-    if (!ScriptNumberToInt(value)) return Refuse(state, index, value, "an integer in -2147483648..2147483647");
-    return value;
+    return ScriptNumberToInt(value) ? value : Refuse(state, index, value, "an integer in -2147483648..2147483647");
 }
 
 void tolua_pushscriptint(lua_State* state, lua_Number value) {
@@ -69,15 +68,14 @@ void tolua_pushscriptint(lua_State* state, lua_Number value) {
 }
 
 int tolua_isscriptuint(lua_State* state, int index, int def, tolua_Error* error) {
-    return tolua_isnumber(state, index, def, error);
+    return tolua_isscriptint(state, index, def, error);
 }
 
 lua_Number tolua_toscriptuint(lua_State* state, int index, lua_Number def) {
     const lua_Number value = tolua_tonumber(state, index, def);
-    if (!ScriptNumberToUInt(value)) return Refuse(state, index, value, "an integer in -2147483648..4294967295");
-    return value;
+    return ScriptNumberToUInt(value) ? value : Refuse(state, index, value, "an integer in -2147483648..4294967295");
 }
 
 void tolua_pushscriptuint(lua_State* state, lua_Number value) {
-    tolua_pushnumber(state, value);
+    tolua_pushscriptint(state, value);
 }
