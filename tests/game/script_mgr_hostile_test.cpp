@@ -378,6 +378,42 @@ TEST_F(ScriptMgrHostileTest, ALoweredRunLimitBoundsEveryLaterRun) {
     EXPECT_EQ(ScriptBudget_GetRunLimit(), 1);
 }
 
+// Work done in C counts in the same units as instructions: a few instructions that make the
+// library scan or sort a lot spend the run as a long loop would.
+TEST_F(ScriptMgrHostileTest, WorkInTheLibraryCountsAgainstTheRunLimit) {
+    HangGuard guard("C work");
+    struct RestoreLimit {
+        ~RestoreLimit() { ScriptBudget_SetRunLimit(kScriptRunBudget); }
+    } restore;
+    ScriptBudget_SetRunLimit(1000000);
+    const struct {
+        const char* statement;
+        bool fits;
+    } cases[] = {
+        // About two pattern steps a character.
+        {"local s = ('x'):rep(2^18) RESULT = tostring(s:find('y+'))", true},
+        {"local s = ('x'):rep(2^21) RESULT = tostring(s:find('y+'))", false},
+        {"local s = ('x'):rep(2^21) RESULT = tostring(s:gsub('x', 'x'):len())", false},
+        // An element and its share of the levels.
+        {"local t = {} for i = 1, 2^14 do t[i] = -i end table.sort(t) RESULT = tostring(t[1])", true},
+        {"local t = {} for i = 1, 2^17 do t[i] = -i end table.sort(t) RESULT = tostring(t[1])", false},
+        // 16 bytes copied a unit.
+        {"RESULT = tostring(#string.rep('z', 2^23))", true},
+        {"RESULT = tostring(#string.rep('z', 2^25))", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        SetScriptGlobalNil("RESULT");
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunScriptString(c.statement), c.fits) << capture.Text();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(IsScriptGlobalNil("RESULT"), !c.fits);
+        EXPECT_EQ(Occurrences(capture, "script stopped: more than 1000000 instructions in one run"), c.fits ? 0 : 1)
+            << capture.Text();
+    }
+}
+
 TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {
     HangGuard guard("refused starts");
     const std::string running = m_Folder.Write("running.lua", "while true do coroutine.yield() end\n");
