@@ -91,8 +91,11 @@ TEST(HostileConfig, EveryNumberOfTheConfigurationScriptsHostileInTurnEndsTheRunS
         for (const std::string& line : Lines(result.log))
             EXPECT_EQ(line.find("state: not finite"), std::string::npos) << line;
         for (const char* fault : {"unprotected error", "AddressSanitizer", "runtime error:", "terminate called",
-                                  "LeakSanitizer"})
-            EXPECT_EQ(result.terminal.find(fault), std::string::npos) << fault << "\n" << result.terminal;
+                                  "LeakSanitizer"}) {
+            const size_t at = result.terminal.find(fault);
+            EXPECT_EQ(at, std::string::npos)
+                << fault << "\n" << result.terminal.substr(at == std::string::npos ? 0 : (at > 300 ? at - 300 : 0), 1500);
+        }
     }
 }
 
