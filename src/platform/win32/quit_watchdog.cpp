@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -19,6 +20,8 @@ struct sigaction g_Previous[2];
 std::atomic<QuitWatchdogDescribe> g_Describe{nullptr};
 std::atomic<double> g_Grace{kQuitWatchdogGraceSeconds};
 std::atomic<bool> g_Installed{false};
+std::atomic<uint64_t> g_Frames{0};
+std::atomic<bool> g_Disarmed{false};
 
 void OnSignal(int signal) {
     g_Signal = signal;
@@ -34,7 +37,14 @@ void OnSignal(int signal) {
 void Watch() {
     while (g_Signal == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int signal = g_Signal;
-    std::this_thread::sleep_for(std::chrono::duration<double>(g_Grace.load()));
+    uint64_t frames = g_Frames.load();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(g_Grace.load()));
+        if (g_Disarmed.load()) return;
+        const uint64_t now = g_Frames.load();
+        if (now == frames) break;
+        frames = now;
+    }
     char running[256] = "nothing known";
     if (QuitWatchdogDescribe describe = g_Describe.load()) describe(running, sizeof(running));
     running[sizeof(running) - 1] = '\0';
@@ -52,6 +62,14 @@ void Watch() {
 }
 
 }  // namespace
+
+void QuitWatchdog_NoteFrame() {
+    g_Frames.fetch_add(1, std::memory_order_relaxed);
+}
+
+void QuitWatchdog_Disarm() {
+    g_Disarmed = true;
+}
 
 void QuitWatchdog_Install(QuitWatchdogDescribe describe, double graceSeconds) {
     g_Describe = describe;

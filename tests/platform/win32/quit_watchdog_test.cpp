@@ -1,6 +1,6 @@
-// The quit watchdog in a child process: a loop that never reads the quit request is ended after
-// the grace with status 0 and one line naming what ran; a loop that hears the request through the
-// handler installed before the watchdog ends the program itself.
+// The quit watchdog in a child process: a loop stuck in a frame is ended after the grace with
+// status 0 and one line naming what ran; a loop that goes on ending frames, or that hears the
+// request through the handler installed before the watchdog, ends the program itself.
 #include "platform/win32/quit_watchdog.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +92,27 @@ TEST(QuitWatchdog, AStuckLoopEndsAfterTheGraceNamingWhatRan) {
                   std::string::npos)
             << run.output;
     }
+}
+
+TEST(QuitWatchdog, ALoopThatEndsFramesOrHasEndedIsLeftToEndItself) {
+    const ChildRun frames = RunChild(SIGTERM, [] {
+        QuitWatchdog_Install(Describe, 1.0);
+        [[maybe_unused]] const ssize_t w = write(STDOUT_FILENO, "r", 1);
+        // Frames for longer than the grace, then the loop's own end and a shutdown longer than
+        // the grace as well.
+        const auto framesEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < framesEnd) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QuitWatchdog_NoteFrame();
+        }
+        QuitWatchdog_Disarm();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        _exit(5);
+    });
+    ASSERT_TRUE(frames.ended) << frames.output;
+    ASSERT_TRUE(WIFEXITED(frames.status));
+    EXPECT_EQ(WEXITSTATUS(frames.status), 5) << frames.output;
+    EXPECT_EQ(frames.output.find("quit:"), std::string::npos) << frames.output;
 }
 
 TEST(QuitWatchdog, TheHandlerInstalledBeforeStillHearsTheSignal) {
