@@ -22,6 +22,7 @@
 
 namespace {
 int64_t g_TransformedE01Count = 0;
+int64_t g_LiveEnemies = 0;
 
 // A saturating float to integer conversion (NaN gives 0).
 int32_t SaturatedInt(float value) {
@@ -54,7 +55,12 @@ void Enemy::SetTransformedE01Count(int64_t count) {
 }
 
 Enemy::Enemy() : SceneObj("Enemy") {
+    ++g_LiveEnemies;
     KaMatrixIdentity(&m_PathLocal);
+}
+
+int64_t Enemy::GetLiveCount() {
+    return g_LiveEnemies;
 }
 
 Enemy* Enemy::Create(int32_t id, int32_t type, SceneNode* parent, const KaVector& position,
@@ -83,6 +89,7 @@ void Enemy::SetFinished() {
 Enemy::Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& position,
              const SceneNodeRotation& rotation, int32_t specialId)
     : SceneObj("Enemy"), m_Id(id), m_TypeId(type), m_SpecialId(specialId) {
+    ++g_LiveEnemies;
     KaMatrixIdentity(&m_PathLocal);
     m_MaxHp = m_Hp = DiffMgr_GetEnemyParam("Hp", specialId, type);
     KaMatrix identity;
@@ -101,6 +108,7 @@ Enemy::Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& positi
 }
 
 Enemy::~Enemy() {
+    --g_LiveEnemies;
     if (m_Followed != nullptr) m_Followed->GetOnDestroySignal().Disconnect(FollowedDestroyedListener());
     if (m_Placeholder != nullptr) m_Placeholder->Release();
     RemoveImpactor();

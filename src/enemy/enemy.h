@@ -42,6 +42,8 @@ public:
     static Enemy* Create(int32_t id, int32_t type, SceneNode* parent, const KaVector& position,
                          const SceneNodeRotation& rotation, int32_t specialId);
     ~Enemy() override;
+    // Enemies constructed and not yet destroyed, in the scene or not.
+    static int64_t GetLiveCount();
 
     // Purges the spent explosion hits. With none held the hook notes itself empty (a purge would
     // do nothing) until RegisterExplosionHit adds one: most enemies are never in a wave.

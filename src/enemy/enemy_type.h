@@ -12,6 +12,9 @@ const char* EnemyTypeName(int32_t type);
 // The largest hit points an enemy takes from data or a script: up to 2^24 a single-precision life
 // still loses every whole point of damage.
 inline constexpr double kEnemyHpMax = 16777216.0;
+// The largest magnitude of any other difficulty parameter (attack power, which forms truncate to
+// an int, among them).
+inline constexpr double kEnemyParamMax = 16777216.0;
 
 // The default hit points: the Lua number "ENEMY_" + name + "_HP" (100 when nil), times
 // ENEMY_HP_FACTOR_TWO_PLAYER when both players play; the nil default is not multiplied. A key

@@ -9,7 +9,9 @@
 #include "framework/base/vo_error_trap.h"
 #include "framework/memory/arena.h"
 #include "platform/win32/cursor.h"
+#include "game/script_budget.h"
 #include "platform/win32/module_path.h"
+#include "platform/win32/quit_watchdog.h"
 
 int AppEntry(int argc, char** argv) {
     if (!arena::Init()) return 1;
@@ -39,6 +41,8 @@ int AppEntry(int argc, char** argv) {
         g_VoPresentationInterval = static_cast<int32_t>(D3DPRESENT_INTERVAL_IMMEDIATE);
     }
     if (app->Create(GetModuleHandleA(nullptr)) < 0) VoErrorTrap("MyApp::Create failed");
+    // After the window layer's handlers are in place, which the watchdog's run in front of.
+    QuitWatchdog_Install(ScriptBudget_DescribeRunning);
     const int32_t result = app->Run();
 
     AppEntry_Finish();

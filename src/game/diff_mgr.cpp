@@ -92,8 +92,10 @@ bool StageTableParam(const char* name, int32_t sp, int32_t type, float* value) {
         *value = 0.0f;
         return true;
     }
+    // Hit points within [0, kEnemyHpMax]; every other parameter (attack power among them, which
+    // forms truncate to an int) within +-kEnemyParamMax.
     const bool hp = std::strcmp(name, "Hp") == 0;
-    const double lower = hp ? 0.0 : -FLT_MAX, upper = hp ? kEnemyHpMax : FLT_MAX;
+    const double lower = hp ? 0.0 : -kEnemyParamMax, upper = hp ? kEnemyHpMax : kEnemyParamMax;
     if (raw >= lower && raw <= upper) {
         *value = static_cast<float>(raw);
         return true;

@@ -31,6 +31,15 @@
 
 namespace {
 
+// The longest wait a select screen's countdown takes, in seconds.
+constexpr float kSelectWaitLimit = 3600.0f;
+
+// A wait in seconds from the configuration scripts; outside [0, kSelectWaitLimit] (NaN,
+// infinities, 1e30 among them) it reads 0, the value of a missing key, after one warning.
+float WaitSeconds(const char* key) {
+    return GetScriptGlobalNumberChecked(key, 0.0f, kSelectWaitLimit, 0.0f);
+}
+
 constexpr int32_t kSelectBank = 124;
 constexpr int32_t kSelectZoomSlot = 84;
 constexpr int32_t kSelectWipeSlot = 626;
@@ -139,18 +148,18 @@ int32_t CGameMgr::StateSelectSetup() {
                                                  "AUTO_SELECT_STAGE3_WAIT_TIME", "AUTO_SELECT_STAGE4_WAIT_TIME"};
         for (int32_t stage = 0; stage < 4; ++stage) {
             if (!IsStageCleared(stage)) {
-                m_Countdown = GetScriptGlobalNumber(kAutoWait[stage]) * 60.0f;
+                m_Countdown = WaitSeconds(kAutoWait[stage]) * 60.0f;
                 break;
             }
         }
     } else {
         PlayerMgr_ResetHoldMode(-1);
         if (IsStageCleared(0) && IsStageCleared(1)) {
-            m_Countdown = GetScriptGlobalNumber(IsStageCleared(2) ? "AUTO_SELECT_STAGE4_WAIT_TIME"
+            m_Countdown = WaitSeconds(IsStageCleared(2) ? "AUTO_SELECT_STAGE4_WAIT_TIME"
                                                                   : "AUTO_SELECT_STAGE3_WAIT_TIME") *
                           60.0f;
         } else {
-            m_Countdown = GetTuningNumber("SELECT_STAGE_WAIT_TIME") * 60.0f;
+            m_Countdown = WaitSeconds("SELECT_STAGE_WAIT_TIME") * 60.0f;
             m_LastShownSecond = static_cast<int32_t>(m_Countdown / 60.0f);  // the countdown panel is up
             GmMgr_SelectCreateCountdownPanel();
             GmMgr_SelectShowSeconds(m_LastShownSecond);

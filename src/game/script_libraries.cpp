@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include "game/script_chunk_load.h"
+#include "game/script_library_bounds.h"
+#include "game/script_pattern.h"
 
 namespace {
 
@@ -144,4 +146,6 @@ void ScriptLibraries_Open(lua_State* state) {
     ClearGlobal(state, "newproxy");
     ScriptChunk_InstallTextLoaders(state);
     lua_register(state, "require", Require);
+    ScriptPattern_Install(state);
+    ScriptLibraryBounds_Install(state);
 }

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "app/app_exit.h"
 #include "framework/base/vo_debug.h"
+#include "game/script_budget.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int BoundedRep(lua_State* state) {
         return luaL_error(state, "string.rep: a result of %f bytes is longer than the %f allowed", bytes,
                           static_cast<lua_Number>(kScriptRepLimit));
     const uint64_t total = uint64_t{length} * static_cast<uint64_t>(count);
+    ScriptBudget::ChargeBytes(state, static_cast<int64_t>(total));
     char* block = static_cast<char*>(lua_newuserdata(state, static_cast<size_t>(total)));
     std::memcpy(block, text, length);
     uint64_t filled = length;

@@ -16,6 +16,7 @@ extern "C" {
 #include "game/script_chunk_load.h"
 #include "game/script_libraries.h"
 #include "script/api/script_api.h"
+#include "script/api/script_caps.h"
 
 namespace {
 
@@ -402,6 +403,8 @@ bool ScriptMgr_Init() {
         return false;
     }
     new ScriptMgr();
+    // A new state's scripts start on a frame of their own.
+    ScriptCaps_NewFrame();
     return true;
 }
 
@@ -466,6 +469,7 @@ bool ScriptMgr_StartStageScript(const char* path) {
 }
 
 bool ScriptMgr_Update() {
+    ScriptCaps_NewFrame();
     return g_ScriptMgr != nullptr && g_ScriptMgr->UpdateCoroutine();
 }
 

@@ -55,8 +55,14 @@ uint64_t SystemTick() { return GetTickCount(); }
 
 PlayerTickSource g_TickSource = SystemTick;
 
-float ReadFloat(const char* key) { return GetScriptGlobalNumber(key); }
-int32_t ReadInt(const char* key) { return GetScriptGlobalInt(key); }
+// Tuning keys read with their ranges; a number outside one (NaN, infinities, 1e30) reads 0, the
+// value of a missing key, after one warning naming the key.
+constexpr int32_t kLifeLimit = 1000000;
+constexpr float kPlayerFramesLimit = 16777216.0f;
+constexpr float kShakeLimit = 10000.0f;
+
+float ReadFloat(const char* key, float min, float max) { return GetScriptGlobalNumberChecked(key, min, max, 0.0f); }
+int32_t ReadInt(const char* key, int32_t min, int32_t max) { return GetScriptGlobalIntChecked(key, min, max, 0); }
 
 // The protection's length by the FIRST MINIMUM PLAY TIME setting.
 uint64_t FirstPlayLimitMs() {
@@ -84,8 +90,8 @@ void Player_SetTickSource(PlayerTickSource source) { g_TickSource = source != nu
 uint64_t Player_GetTick() { return g_TickSource(); }
 
 CPlayer::CPlayer(MlTask* parent, int32_t index) : MlTask(parent), m_Index(static_cast<int8_t>(index)) {
-    m_LifeMax = ReadInt("PLAYER_LIFE_MAX");
-    m_Life = std::min(ReadInt("PLAYER_LIFE"), m_LifeMax);
+    m_LifeMax = ReadInt("PLAYER_LIFE_MAX", 0, kLifeLimit);
+    m_Life = std::min(ReadInt("PLAYER_LIFE", 0, kLifeLimit), m_LifeMax);
     GunMgr_ResetAutoPull(static_cast<uint8_t>(index));
     m_ReloadEnable = 1;
     m_AutoPull = new AutoPullTrigger(this, index);
@@ -224,9 +230,9 @@ int32_t CPlayer::StateEntry() {
     PlayerGunObj_Remove(m_Index);
     if (WeaponMgr_HasWeapon(m_Index) == 0) PlayerGunObj_Create(m_Index, -1);
     VolumeLight_SetPlayerOn(m_Index, 1);
-    m_Life = ReadInt("PLAYER_LIFE");
+    m_Life = ReadInt("PLAYER_LIFE", 0, kLifeLimit);
     SendHealth();
-    m_EntryInvincible = ReadFloat("PLAYER_ENTRY_INVINCIBLE_FRAME");
+    m_EntryInvincible = ReadFloat("PLAYER_ENTRY_INVINCIBLE_FRAME", 0.0f, kPlayerFramesLimit);
     UIMgr_CreateShootPoint(m_Index);
     if (m_PowerUpWeapon == player::kPowerUpMachineGun) UIMgr_SetShootPointType(m_Index, 5);
     m_Entered = 1;
@@ -348,9 +354,9 @@ int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
 
     const int32_t cue = player::DamageSourceHurtCue(source);
     if (cue != -1) SoundMgr_PlaySE(cue, 2.0f);
-    const KaVector shake{static_cast<float>(ReadInt("ENEMY_COMMON_SHAKE_FREQUENCY")),
-                         ReadFloat("ENEMY_COMMON_SHAKE_AMPLITUDE"), ReadFloat("ENEMY_COMMON_SHAKE_ATTENUATION"), 0.5f};
-    const float shakeFrames = ReadFloat("ENEMY_COMMON_SHAKE_FRAME");
+    const KaVector shake{static_cast<float>(ReadInt("ENEMY_COMMON_SHAKE_FREQUENCY", 0, 1000)),
+                         ReadFloat("ENEMY_COMMON_SHAKE_AMPLITUDE", 0.0f, kShakeLimit), ReadFloat("ENEMY_COMMON_SHAKE_ATTENUATION", 0.0f, kShakeLimit), 0.5f};
+    const float shakeFrames = ReadFloat("ENEMY_COMMON_SHAKE_FRAME", 0.0f, kPlayerFramesLimit);
     CamCtrlMgr_SetShake(&shake, shakeFrames, 512, 6, 0.0f);
     if (Player_IsSeaScene()) SeaLight_Shake(shakeFrames);
     DiffMgr_Update(3);
@@ -426,7 +432,7 @@ void CPlayer::CreateGauge() {
     DeleteGauge();
     SceneNode* root = SceneMgr_GetRootNode();
     if (root == nullptr) return;
-    auto* gauge = new UIHPGauge(m_Index, static_cast<uint32_t>(std::max(ReadInt("PLAYER_LIFE"), 0)),
+    auto* gauge = new UIHPGauge(m_Index, static_cast<uint32_t>(std::max(ReadInt("PLAYER_LIFE", 0, kLifeLimit), 0)),
                                 static_cast<uint32_t>(std::max(m_Life, 0)), 0.0f, 0.0f, 1.0f, 1.0f);
     KaMatrix identity;
     KaMatrixIdentity(&identity);

@@ -53,7 +53,13 @@ constexpr int32_t kRequestShot = 0;
 constexpr int32_t kRequestLockProbe = 4;
 constexpr int32_t kGameStateLoading = 3;
 
-float FiringKey(const char* key) { return GetScriptGlobalNumber(key); }
+// Firing tuning keys with their ranges; a number outside one reads 0, the value of a missing key,
+// after one warning naming the key.
+constexpr float kFiringFramesLimit = 16777216.0f;
+constexpr float kFiringPixelsLimit = 10000.0f;
+constexpr float kFiringWorldLimit = 1.0e7f;
+
+float FiringKey(const char* key, float min, float max) { return GetScriptGlobalNumberChecked(key, min, max, 0.0f); }
 
 struct Vec3 {
     float x, y, z;
@@ -171,9 +177,9 @@ void CPlayer::GetAimRayVectors(float world[4], float mirrored[4], float doubled[
 
 float CPlayer::FireOffsetRange() const {
     switch (m_PowerUpWeapon) {
-    case player::kPowerUpLaserSight: return FiringKey("LASERSIGHT_OFFSET_OF_FIRE");
+    case player::kPowerUpLaserSight: return FiringKey("LASERSIGHT_OFFSET_OF_FIRE", 0.0f, kFiringPixelsLimit);
     case player::kPowerUpMachineGun: return Player_StageTableNumber("MACHINEGUN_OFFSET_OF_FIRE");
-    default: return FiringKey("PLAYER_OFFSET_OF_FIRE");
+    default: return FiringKey("PLAYER_OFFSET_OF_FIRE", 0.0f, kFiringPixelsLimit);
     }
 }
 
@@ -187,9 +193,9 @@ void CPlayer::DrawFireOffset() {
 
 float CPlayer::ShotFrames() const {
     switch (m_PowerUpWeapon) {
-    case player::kPowerUpLaserSight: return FiringKey("LASERSIGHT_SHOTFRAME");
-    case player::kPowerUpMachineGun: return FiringKey("MACHINEGUN_SHOTFRAME");
-    default: return FiringKey("PLAYER_SHOTFRAME");
+    case player::kPowerUpLaserSight: return FiringKey("LASERSIGHT_SHOTFRAME", 0.0f, kFiringFramesLimit);
+    case player::kPowerUpMachineGun: return FiringKey("MACHINEGUN_SHOTFRAME", 0.0f, kFiringFramesLimit);
+    default: return FiringKey("PLAYER_SHOTFRAME", 0.0f, kFiringFramesLimit);
     }
 }
 
@@ -276,9 +282,9 @@ void CPlayer::ReqAttack(const AttackRequest& request) {
     m_MuzzlePoint[1] = start.y + dir.y * kMuzzleDistance;
     m_MuzzlePoint[2] = start.z + dir.z * kMuzzleDistance;
     m_MuzzlePoint[3] = 1.0f;
-    const float range = FiringKey("PLAYER_RANGE_OF_FIRE");
+    const float range = FiringKey("PLAYER_RANGE_OF_FIRE", 0.0f, kFiringWorldLimit);
     const D3DXVECTOR3 vector(dir.x * range, dir.y * range, dir.z * range);
-    const float radius = FiringKey("PLAYER_ATTACK_SPHERE_CAST_RADIUS");
+    const float radius = FiringKey("PLAYER_ATTACK_SPHERE_CAST_RADIUS", 0.0f, kFiringWorldLimit);
 
     if (request.kind == kRequestLockProbe) {
         if (m_LockCooldown >= 1.0f) return;
@@ -315,10 +321,11 @@ void CPlayer::ReqAttack(const AttackRequest& request) {
 
 float CPlayer::ShotDamage() const {
     if (m_PowerUpWeapon == player::kPowerUpLaserSight) {
-        return FiringKey(PlayerMgr_IsPlaying(2, 0) != 0 ? "LASERSIGHT_BULLET_DAMAGE1" : "LASERSIGHT_BULLET_DAMAGE0");
+        return FiringKey(PlayerMgr_IsPlaying(2, 0) != 0 ? "LASERSIGHT_BULLET_DAMAGE1" : "LASERSIGHT_BULLET_DAMAGE0",
+                         -kFiringWorldLimit, kFiringWorldLimit);
     }
-    if (m_PowerUpWeapon == player::kPowerUpMachineGun) return FiringKey("MACHINEGUN_BULLET_DAMAGE");
-    return FiringKey("PLAYER_BULLET_DAMAGE");
+    if (m_PowerUpWeapon == player::kPowerUpMachineGun) return FiringKey("MACHINEGUN_BULLET_DAMAGE", -kFiringWorldLimit, kFiringWorldLimit);
+    return FiringKey("PLAYER_BULLET_DAMAGE", -kFiringWorldLimit, kFiringWorldLimit);
 }
 
 void CPlayer::OnShotHit(const Contact& contact, const float direction[3]) {
@@ -371,7 +378,7 @@ void CPlayer::RecoilOff() {
 void CPlayer::PlayGunSound() {
     m_GunSoundCooldown -= FrameTimer_GetDeltaGS();
     if (GmMgr_GetState() == kGameStateLoading || m_GunSoundCooldown > 0.0f) return;
-    const float rate = FiringKey("PLAYER_BOTH_GUN_SHOT_SE_RATE");
+    const float rate = FiringKey("PLAYER_BOTH_GUN_SHOT_SE_RATE", 0.0f, 100.0f);
     const bool both = PlayerMgr_IsPlaying(2, 0) != 0;
     int32_t cue = 0;
     float volume = 1.0f;
@@ -387,7 +394,7 @@ void CPlayer::PlayGunSound() {
         volume = both ? factor * rate : factor;
     }
     SoundMgr_PlaySEOnPort(m_ReservedSoundPort, cue, volume);
-    m_GunSoundCooldown = FiringKey("PLAYER_GUN_SE_CD_TIME");
+    m_GunSoundCooldown = FiringKey("PLAYER_GUN_SE_CD_TIME", 0.0f, kFiringFramesLimit);
 }
 
 void CPlayer::UpdateGunSound() {

@@ -4,6 +4,7 @@
 
 #include "framework/base/vo_debug.h"
 #include "script/api/checked_number.h"
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "sound/sound_mgr.h"
 
@@ -37,14 +38,20 @@ bool StreamIdNamesAFile(int32_t streamId, const char* function) {
     return false;
 }
 
+// A sound a script starts, within the frame's cap.
+bool SoundAdmitted(const char* function) {
+    return ScriptCaps_Admit(ScriptCreation::Sound, function, 0);
+}
+
 }  // namespace
 
 void SoundMgr_ScriptPlaySE(int32_t cueId, float volume) {
-    if (!SoundScriptSkipped()) SoundMgr_PlaySE(cueId, Volume(volume, 1.0f, "SoundPlaySE"));
+    if (!SoundScriptSkipped() && SoundAdmitted("SoundPlaySE"))
+        SoundMgr_PlaySE(cueId, Volume(volume, 1.0f, "SoundPlaySE"));
 }
 
 int32_t SoundMgr_ScriptPlaySEWithHandle(int32_t cueId, float volume) {
-    if (SoundScriptSkipped()) return -1;
+    if (SoundScriptSkipped() || !SoundAdmitted("SoundPlaySEWithGetPlayHandle")) return -1;
     int32_t port = -1;
     SoundMgr_PlaySEOnNewPort(&port, cueId, Volume(volume, 1.0f, "SoundPlaySEWithGetPlayHandle"));
     return port;
@@ -92,7 +99,8 @@ void SoundMgr_ScriptSetNeedWeakenSound(bool enable, float downFrames, float rest
 }
 
 void SoundMgr_ScriptPlayVoice(int32_t cueId, float volume) {
-    if (!SoundScriptSkipped()) SoundMgr_PlayVoice(cueId, Volume(volume, 1.0f, "SoundPlayVoice"));
+    if (!SoundScriptSkipped() && SoundAdmitted("SoundPlayVoice"))
+        SoundMgr_PlayVoice(cueId, Volume(volume, 1.0f, "SoundPlayVoice"));
 }
 
 void SoundMgr_ScriptPlayBGM(int32_t streamId, float fadeIn, float fadeOut, float ignored, bool keepDuration) {

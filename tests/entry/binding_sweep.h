@@ -32,8 +32,8 @@ std::map<std::string, std::vector<BoundVariant>> ReadBoundFunctions(
 std::vector<std::string> RegisteredFunctionNames();
 
 // The hostile numbers put in one parameter at a time, as Lua expressions.
-inline constexpr const char* kHostileNumbers[] = {"0/0",   "1/0",  "-1/0",    "1e30",
-                                                  "-1e30", "2^31", "-2^31-1", "-1"};
+inline constexpr const char* kHostileNumbers[] = {"0/0",     "1/0", "-1/0", "1e30",   "-1e30",
+                                                  "2^31",    "-2^31-1",   "-1", "2^32+5", "2^53"};
 inline constexpr int32_t kFramesAfterEachFunction = 10;
 
 // How many calls, and of how many numeric parameters, the listed functions take.

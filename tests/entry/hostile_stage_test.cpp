@@ -26,6 +26,9 @@ using namespace entrytest;
 // On the recording device a whole game takes a few seconds.
 constexpr std::chrono::seconds kCaseLimit{300};
 
+// The budget's stop with the script's line: on the work charged, or on a slow build the wall clock.
+const char* const kStoppedLine = "fs/script/Stage1.lua:1: script stopped: more than ";
+
 struct HostileStage {
     const char* name;
     std::string script;
@@ -70,6 +73,36 @@ TEST(HostileStage, EachScriptFailsWithItsLineAndTheGameGoesOnToItsEnd) {
         {"a budget-exhausting loop", "coroutine.yield() while true do end",
          "script stopped: more than 100000000 instructions in one run", 0},
         {"deep recursion", "local function f() return 1 + f() end f()", "stack overflow", 0},
+        // Work the library did in C without a bound: three crashes, then seven hangs.
+        {"a pattern of many optional items", "coroutine.yield() string.find(('a'):rep(300000), ('a?'):rep(300000))",
+         "Stage1.lua:1: pattern too complex", 0},
+        {"debug.getinfo of the stack top", "coroutine.yield() debug.getinfo(1, '>Sl')",
+         "Stage1.lua:1: bad argument #2 to 'getinfo' (invalid option)", 0},
+        {"unpack of the whole int range", "coroutine.yield() unpack({}, -2^31, 2^31-1)",
+         "Stage1.lua:1: too many results to unpack", 0},
+        {"catastrophic backtracking", "coroutine.yield() string.find(('a'):rep(60), ('a*'):rep(60) .. 'b')",
+         kStoppedLine, 0},
+        {"backtracking in an iterator", "coroutine.yield() for w in (('a'):rep(60)):gmatch(('a-'):rep(60) .. 'b') do end",
+         kStoppedLine, 0},
+        {"a 32 MiB plain search in a loop",
+         "local s = ('x'):rep(2^25) coroutine.yield() while true do s:find('y', 1, true) end", kStoppedLine, 0},
+        {"a 32 MiB pattern search in a loop",
+         "local s = ('x'):rep(2^25) coroutine.yield() while true do s:find('y+') end", kStoppedLine, 0},
+        {"a full collection of a large heap in a loop",
+         "local t = {} for i = 1, 1.9e6 do t[i] = {i} end coroutine.yield() while true do collectgarbage() end",
+         kStoppedLine, 0},
+        {"sorting 2M numbers in a loop",
+         "local t = {} for i = 1, 2e6 do t[i] = -i end coroutine.yield() while true do table.sort(t) end", kStoppedLine,
+         0},
+        {"an xpcall handler that loops", "coroutine.yield() xpcall(function() while true do end end, "
+         "function() while true do end end)", kStoppedLine, 0},
+        // Floods: a frame's cap is made, the rest refused with one line, and the stage goes on to its error.
+        {"100,000 enemies in one frame",
+         "for i = 1, 1e5 do EnemyCreate(i % 2048, 1) end coroutine.yield() error('flooded')",
+         "EnemyCreate: refused, 64 enemies created this frame (the most a frame)", 0},
+        {"100,000 effects in one frame",
+         "for i = 1, 1e5 do SceneCreateTeleportEffect(0, 0, -5) end coroutine.yield() error('flooded')",
+         "SceneCreateTeleportEffect: refused, 64 effects created this frame (the most a frame)", 0},
         {"error({})", "coroutine.yield() error({})", "(error object is a table value)", 0},
         {"a syntax error", "for = 1", "[ScriptMgr]Error(3):fs/script/Stage1.lua:1: '<name>' expected near '='", 0},
         {"a script that returns at once", "print('stage1: returns')",

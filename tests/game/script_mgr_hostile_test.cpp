@@ -57,6 +57,8 @@ private:
 const char* const kStagePrologue =
     "STEPS = 0\nTRAVERSALS = 0\nfunction TraversalCoroutine() TRAVERSALS = TRAVERSALS + 1 end\n";
 const char* const kBudgetError = "script stopped: more than 100000000 instructions in one run";
+// Work in C stops on its charge or, on a slow build, on the wall-clock bound: either message.
+const char* const kStopped = "script stopped: more than ";
 
 class ScriptMgrHostileTest : public testing::Test {
 protected:
@@ -141,6 +143,41 @@ TEST_F(ScriptMgrHostileTest, HostileScriptsAreStoppedOrRefusedAndTheFrameGoesOn)
          "local function f() return 1 + f() end\ncoroutine.yield()\nf()\n", "stack overflow", true},
         {"deep recursion through C calls", Entry::StageScript,
          "local function f() return string.gsub('x', 'x', f) end\nf()\n", "C stack overflow", true},
+        // What the library did in C without a bound: crashes first, then hangs.
+        {"a pattern of many optional items", Entry::StageScript,
+         "coroutine.yield()\nstring.find(('a'):rep(300000), ('a?'):rep(300000))\n", "stage.lua:5: pattern too complex",
+         true},
+        {"debug.getinfo reading the stack top as a function", Entry::StageScript,
+         "coroutine.yield()\ndebug.getinfo(1, '>Sl')\n", "bad argument #2 to 'getinfo' (invalid option)", true},
+        {"unpack of the whole int range", Entry::StageScript, "coroutine.yield()\nunpack({}, -2^31, 2^31-1)\n",
+         "stage.lua:5: too many results to unpack", true},
+        {"catastrophic backtracking", Entry::StageScript,
+         "coroutine.yield()\nstring.find(('a'):rep(60), ('a*'):rep(60) .. 'b')\n", kStopped, true},
+        {"backtracking in an iterator", Entry::StageScript,
+         "coroutine.yield()\nfor w in string.gmatch(('a'):rep(60), ('a-'):rep(60) .. 'b') do end\n", kStopped,
+         true},
+        {"a 32 MiB plain search in a loop", Entry::StageScript,
+         "local s = ('x'):rep(2^25)\ncoroutine.yield()\nwhile true do s:find('y', 1, true) end\n", kStopped,
+         true},
+        {"a 32 MiB pattern search in a loop", Entry::StageScript,
+         "local s = ('x'):rep(2^25)\ncoroutine.yield()\nwhile true do s:match('y+') s:gsub('y', '') end\n",
+         kStopped, true},
+        {"a full collection of a large heap in a loop", Entry::StageScript,
+         "local t = {} for i = 1, 1.5e6 do t[i] = {i} end\ncoroutine.yield()\nwhile true do collectgarbage() end\n",
+         kStopped, true},
+        {"sorting 2M numbers in a loop", Entry::StageScript,
+         "local t = {} for i = 1, 2e6 do t[i] = -i end\ncoroutine.yield()\nwhile true do table.sort(t) end\n",
+         kStopped, true},
+        {"an xpcall handler that loops after the stop", Entry::StageScript,
+         "coroutine.yield()\nxpcall(function() while true do end end, function() while true do end end)\n",
+         kStopped, true},
+        {"an xpcall handler that loops", Entry::StageScript,
+         "coroutine.yield()\nxpcall(error, function() while true do end end)\n", kStopped, true},
+        {"a long copy in a loop", Entry::StageScript,
+         "local s = ('x'):rep(2^24)\ncoroutine.yield()\nwhile true do local u = s:upper() .. s:sub(2) end\n",
+         kStopped, true},
+        {"a move of the whole int range", Entry::StageScript,
+         "coroutine.yield()\ntable.insert({}, -2^31, 1)\n", kStopped, true},
         {"precompiled stage script", Entry::StageScript, "", "precompiled chunk refused", true, true},
         {"precompiled configuration script", Entry::ConfigFile, "", "precompiled chunk refused", false, true},
         {"statement with the precompiled signature", Entry::Statement, "\033Lua\x51",
@@ -245,6 +282,24 @@ TEST_F(ScriptMgrHostileTest, WorkDoneInsideTheLibraryIsBoundedToo) {
         {"a result past the limit", "RESULT = string.rep('x', 2147483647)", nullptr, "string.rep: a result of"},
         {"a long text repeated past the limit", "RESULT = string.rep(string.rep('y', 2^20), 65)", nullptr,
          "longer than the 67108864 allowed"},
+        {"unpack of a slice", "RESULT = table.concat({unpack({'a', 'b', 'c'}, 2)})", "bc", nullptr},
+        {"unpack of keys past the int range", "RESULT = unpack({[2^40] = 'far'}, 2^40, 2^40)", "far", nullptr},
+        {"unpack of more than the stack takes", "RESULT = select('#', unpack({}, 1, 1e6))", nullptr,
+         "too many results to unpack"},
+        {"unpack of a NaN position", "RESULT = unpack({}, 0/0)", nullptr, "number has no integer representation"},
+        {"debug.getinfo of a level", "RESULT = tostring(debug.getinfo(1, 'Sl').currentline)", "1", nullptr},
+        {"debug.getinfo of a function", "RESULT = debug.getinfo(print, 'S').what", "C", nullptr},
+        {"debug.getinfo with '>'", "RESULT = debug.getinfo(print, '>S')", nullptr, "invalid option"},
+        {"an xpcall handler", "local ok, m = xpcall(function() error('boom', 0) end, function(m) return 'got ' .. m end)"
+         " RESULT = tostring(ok) .. ' ' .. m", "false got boom", nullptr},
+        {"the table functions", "local t = {3, 1, 2} table.sort(t) table.insert(t, 1, 0) table.insert(t, 9)"
+         " table.remove(t, 2) RESULT = table.concat(t, ',') .. ' ' .. table.maxn({1, [10] = 3, x = 4, [2.5] = 1})",
+         "0,2,3,9 10", nullptr},
+        {"a table position past the int range", "table.insert({}, 2^32 + 1, 'x')", nullptr, "position out of range"},
+        {"a removal past the int range", "table.remove({1, 2}, 2^32 + 1)", nullptr, "position out of range"},
+        {"a concatenation past the int range", "table.concat({}, '', 1, 2^32)", nullptr, "position out of range"},
+        {"a step multiplier of none", "collectgarbage('setstepmul', 0)", nullptr, "a step multiplier of 0 refused"},
+        {"a step multiplier past the bound", "collectgarbage('setstepmul', 1e9)", nullptr, "refused (1..1000)"},
         {"strings held past the memory limit",
          "local held = {} for i = 1, 8 do held[i] = string.rep('z', 2^25) .. i end RESULT = 'held'", nullptr,
          "not enough memory"},
@@ -321,6 +376,42 @@ TEST_F(ScriptMgrHostileTest, ALoweredRunLimitBoundsEveryLaterRun) {
         << capture.Text();
     ScriptBudget_SetRunLimit(0);
     EXPECT_EQ(ScriptBudget_GetRunLimit(), 1);
+}
+
+// Work done in C counts in the same units as instructions: a few instructions that make the
+// library scan or sort a lot spend the run as a long loop would.
+TEST_F(ScriptMgrHostileTest, WorkInTheLibraryCountsAgainstTheRunLimit) {
+    HangGuard guard("C work");
+    struct RestoreLimit {
+        ~RestoreLimit() { ScriptBudget_SetRunLimit(kScriptRunBudget); }
+    } restore;
+    ScriptBudget_SetRunLimit(1000000);
+    const struct {
+        const char* statement;
+        bool fits;
+    } cases[] = {
+        // About two pattern steps a character.
+        {"local s = ('x'):rep(2^18) RESULT = tostring(s:find('y+'))", true},
+        {"local s = ('x'):rep(2^21) RESULT = tostring(s:find('y+'))", false},
+        {"local s = ('x'):rep(2^21) RESULT = tostring(s:gsub('x', 'x'):len())", false},
+        // An element and its share of the levels.
+        {"local t = {} for i = 1, 2^14 do t[i] = -i end table.sort(t) RESULT = tostring(t[1])", true},
+        {"local t = {} for i = 1, 2^17 do t[i] = -i end table.sort(t) RESULT = tostring(t[1])", false},
+        // 16 bytes copied a unit.
+        {"RESULT = tostring(#string.rep('z', 2^23))", true},
+        {"RESULT = tostring(#string.rep('z', 2^25))", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        SetScriptGlobalNil("RESULT");
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunScriptString(c.statement), c.fits) << capture.Text();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(IsScriptGlobalNil("RESULT"), !c.fits);
+        EXPECT_EQ(Occurrences(capture, "script stopped: more than 1000000 instructions in one run"), c.fits ? 0 : 1)
+            << capture.Text();
+    }
 }
 
 TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {

@@ -177,6 +177,12 @@ TEST_F(CameraBindingTest, DefaultsOfTheTraceParametersAndOfSetMotion) {
         {"CameraSetTraceParams(true, 5)", 5, 12, 0, 0.5625f, 1},
         {"CameraSetTraceParamsRaw(false, 5, 6, 7)", 5, 6, 7, 0.5625f, 0},
         {"CameraSetTraceParams(nil, 1, 2, 3, 0.25)", 1, 2, 3, 0.25f, 0},
+        // Outside the ranges the spring stays stable in: refused, the parameters kept.
+        {"CameraSetTraceParamsRaw(true, 2^53, 6, 7)", 1, 2, 3, 0.25f, 0},
+        {"CameraSetTraceParamsRaw(true, 5, 2^32 + 5, 7)", 1, 2, 3, 0.25f, 0},
+        {"CameraSetTraceParams(true, 5, -1)", 1, 2, 3, 0.25f, 0},
+        {"CameraSetTraceParams(true, 5, 6, -7)", 1, 2, 3, 0.25f, 0},
+        {"CameraSetTraceParams(true, 5, 6, 7, 1e30)", 1, 2, 3, 0.25f, 0},
     };
     const CamCtrlTrace& trace = Context()->trace;
     for (const TraceCase& c : traces) {

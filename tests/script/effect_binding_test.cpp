@@ -19,6 +19,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_random.h"
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/framework/print_capture.h"
 #include "support/script/recording_checker.h"
@@ -147,6 +148,31 @@ TEST_F(EffectBindingTest, APausedBattlefieldWaitsAndContinuesWithTheRestOfItsInt
     EXPECT_EQ(explosions(), 0u);
     rig->Frame();
     EXPECT_EQ(explosions(), 1u);
+}
+
+// A flood of effects in one frame: the frame's cap of them is made, the rest refused with one line,
+// and the next frame makes its own cap again; a refused creation hands out no number.
+TEST_F(EffectBindingTest, AFrameOfScriptsCreatesAtMostItsCapOfEffects) {
+    testsupport::PrintCapture print;
+    const size_t before = LiveUnderRoot<PlixEffect>();
+    Run("MADE, REFUSED = 0, 0\n"
+        "for i = 1, 1000 do\n"
+        "  if SceneCreateEffect(2, 5, 0, 0, 0) >= 0 then MADE = MADE + 1 else REFUSED = REFUSED + 1 end\n"
+        "end\n"
+        "SceneCreateTeleportEffect(0, 0, 0)\n"
+        "CameraCreateEffect(2, 5, 0, 0, 5)");
+    EXPECT_EQ(Number("MADE"), 64);
+    EXPECT_EQ(Number("REFUSED"), 936);
+    const std::string line =
+        "SceneCreateEffect: refused, 64 effects created this frame (the most a frame); further refusals this "
+        "frame not shown\n";
+    const std::string text = print.Text();
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("refused"), text.rfind("refused")) << "one line for the frame, whatever route refused: " << text;
+    EXPECT_EQ(LiveUnderRoot<PlixEffect>() - before, 64u);
+    ScriptCaps_NewFrame();
+    EXPECT_GE(Number("SceneCreateEffect(2, 5, 0, 0, 0)"), 0) << "the next frame has its own cap";
+    EXPECT_EQ(LiveUnderRoot<PlixEffect>() - before, 65u);
 }
 
 TEST_F(EffectBindingTest, APausedScriptEffectGoesOnWithItsSpeedAndUnknownHandlesAreIgnored) {

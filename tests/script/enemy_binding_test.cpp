@@ -18,6 +18,7 @@
 #include "objects/attack_mark/attack_mark.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/enemy/factory_slots.h"
 #include "support/enemy/family_script_forms.h"
@@ -88,6 +89,12 @@ TEST(EnemyBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
         {"EnemyTransporterExplosion()", 1, "[no object]", "number"},
     };
     bindingtest::ExpectArgumentFailures(lua, failures);
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 class EnemyBindingTest : public testsupport::EnemyScriptTest {
@@ -205,6 +212,66 @@ TEST_F(EnemyBindingTest, AnIdWithoutEnemyAnswersTheFixedDefaults) {
         EXPECT_EQ(Text("EnemyGetFormName(7)"), "NONE") << phase;
         DropManagers();
     }
+}
+
+// A number no int32 holds names no enemy: the call is refused before it reaches the manager, so
+// neither the enemy under the lowest int32 nor any other is moved or removed.
+TEST_F(EnemyBindingTest, HostileIdsReachNoEnemy) {
+    Run("EnemyCreate(-2^31, 1)\nEnemyCreate(7, 2)\nEnemySetPos(7, 1, 2, 3)");
+    Frame();
+    const int64_t alive = Enemy::GetLiveCount();
+    ASSERT_EQ(Live(7).size(), 1u);
+    const double x = Number("EnemyGetPosInWorldX(7)");
+    const double z = Number("EnemyGetPosInWorldZ(7)");
+    const char* const hostile[] = {
+        "EnemySetPos(0/0, 9, 9, 9)", "EnemySetPos(1/0, 9, 9, 9)",  "EnemySetPos(2^31 + 7, 9, 9, 9)",
+        "EnemyRemove(1e300)",        "EnemyRemove(-1e300)",        "EnemyRemove(2^32 + 7)",
+        "EnemyRemove(-2^31 - 1)",    "EnemySetState(0/0, 7)",      "EnemyForceDie(2^53)",
+    };
+    for (const char* call : hostile) {
+        SCOPED_TRACE(call);
+        Run(std::string("OK, MESSAGE = pcall(function() ") + call + " end)");
+        EXPECT_EQ(Text("tostring(OK)"), "false");
+        EXPECT_NE(Text("MESSAGE").find("refused: not an integer in -2147483648..2147483647"), std::string::npos)
+            << Text("MESSAGE");
+    }
+    Frame();
+    EXPECT_EQ(Enemy::GetLiveCount(), alive) << "no enemy removed";
+    ASSERT_EQ(Live(7).size(), 1u);
+    EXPECT_EQ(Number("EnemyGetPosInWorldX(7)"), x);
+    EXPECT_EQ(Number("EnemyGetPosInWorldZ(7)"), z);
+}
+
+// A flood of creations: a frame creates at most its cap, the scene holds at most the live cap,
+// each refused with one line a frame.
+TEST_F(EnemyBindingTest, CreationsAreCappedPerFrameAndAlive) {
+    testsupport::PrintCapture print;
+    const int64_t before = Enemy::GetLiveCount();
+    ScriptCaps_NewFrame();
+    Run("for i = 1, 100000 do EnemyCreate(100 + i % 50, 2) end");
+    EXPECT_EQ(Enemy::GetLiveCount() - before, kScriptEnemiesPerFrame);
+    EXPECT_EQ(Count(print.Text(), "refused"), 1) << print.Text();
+    EXPECT_NE(print.Text().find("EnemyCreate: refused, 64 enemies created this frame (the most a frame); further "
+                                "refusals this frame not shown\n"),
+              std::string::npos)
+        << print.Text();
+    for (int frame = 0; frame < 4; ++frame) {
+        ScriptCaps_NewFrame();
+        Run("for i = 1, 1000 do EnemyCreate(300 + i % 50, 2, -1) end");
+    }
+    EXPECT_EQ(Enemy::GetLiveCount(), kScriptEnemiesAlive);
+    EXPECT_NE(print.Text().find("EnemyCreate: refused, 128 enemies alive (the most at once); further refusals this "
+                                "frame not shown\n"),
+              std::string::npos)
+        << print.Text();
+    // Room again once enemies are gone.
+    Run("for i = 0, 49 do EnemyRemove(100 + i) end");
+    Frame();
+    Frame();
+    EXPECT_LT(Enemy::GetLiveCount(), kScriptEnemiesAlive);
+    ScriptCaps_NewFrame();
+    Run("EnemyCreate(5, 2)");
+    EXPECT_EQ(Live(5).size(), 1u);
 }
 
 TEST_F(EnemyBindingTest, EnemyCreateChoosesItsVariantByTheNumberOfArguments) {

@@ -30,6 +30,15 @@ const testsupport::ScriptTestCall* RunSingleCall(ScriptTestState& lua, const std
     return &ScriptTestCalls()[0];
 }
 
+// Runs a call that must fail with `message` and reach no entry.
+void ExpectFailedCall(ScriptTestState& lua, const char* call, const std::string& message) {
+    ScriptTestCalls().clear();
+    const ScriptRun run = lua.Run(call, "=stage");
+    EXPECT_EQ(run.status, LUA_ERRRUN);
+    EXPECT_EQ(run.message, message);
+    EXPECT_TRUE(ScriptTestCalls().empty());
+}
+
 struct NumberCase {
     const char* function;  // TestInt, TestUInt or TestFloat
     const char* argument;  // Lua expression
@@ -47,23 +56,11 @@ const NumberCase kBindingNumberCases[] = {
     {"TestInt", "' 42 '", 42},
     {"TestInt", "2147483647.9", 2147483647},
     {"TestInt", "-2147483648.9", -2147483648.0},
-    {"TestInt", "2147483648", -2147483648.0},
-    {"TestInt", "3e9", -2147483648.0},
-    {"TestInt", "-2147483649", -2147483648.0},
-    {"TestInt", "1/0", -2147483648.0},
-    {"TestInt", "-1/0", -2147483648.0},
-    {"TestInt", "0/0", -2147483648.0},
     {"TestUInt", "-1", 4294967295.0},
     {"TestUInt", "-2.5", 4294967294.0},
-    {"TestUInt", "4294967296", 0},
-    {"TestUInt", "4294967297.7", 1},
-    {"TestUInt", "2^40 + 7", 7},
+    {"TestUInt", "-2147483648.5", 2147483648.0},
     {"TestUInt", "3e9", 3000000000.0},
-    {"TestUInt", "2^63 - 2^10", 4294966272.0},
-    {"TestUInt", "2^63", 0},
-    {"TestUInt", "-(2^63) - 2^11", 0},
-    {"TestUInt", "1/0", 0},
-    {"TestUInt", "0/0", 0},
+    {"TestUInt", "4294967295.9", 4294967295.0},
     {"TestFloat", "0.1", kBindingTenth},
     {"TestFloat", "'0.5'", 0.5},
     {"TestFloat", "1 + 2^-24", 1.0},                    // tie, to the even neighbour below
@@ -77,7 +74,7 @@ const NumberCase kBindingNumberCases[] = {
     {"TestFloat", "1e-46", 0},
 };
 
-TEST(ScriptBindingConversion, NumbersArriveTruncatedWrappedOrRounded) {
+TEST(ScriptBindingConversion, NumbersArriveTruncatedOrRounded) {
     ScriptTestState lua;
     for (const NumberCase& c : kBindingNumberCases) {
         const std::string code = std::string(c.function) + "(" + c.argument + ")";
@@ -86,6 +83,43 @@ TEST(ScriptBindingConversion, NumbersArriveTruncatedWrappedOrRounded) {
         ASSERT_NE(call, nullptr);
         ASSERT_EQ(call->numbers.size(), 1u);
         EXPECT_EQ(call->numbers[0], c.expected);
+    }
+}
+
+// An integer parameter takes only numbers whose truncation its type holds: nothing else becomes
+// one of them (an id that would name another entity), and the call is not made.
+TEST(ScriptBindingConversion, IntegerParametersRefuseWhatTheirTypeDoesNotHold) {
+    const struct {
+        const char* call;
+        const char* number;  // as the message names it
+        const char* range;
+    } cases[] = {
+        {"TestInt(2^31)", "2147483648", "-2147483648..2147483647"},
+        {"TestInt(-2^31 - 1)", "-2147483649", "-2147483648..2147483647"},
+        {"TestInt(3e9)", "3000000000", "-2147483648..2147483647"},
+        {"TestInt(2^53)", "9.007199254741e+15", "-2147483648..2147483647"},
+        {"TestInt(1e300)", "1e+300", "-2147483648..2147483647"},
+        {"TestInt(-1e300)", "-1e+300", "-2147483648..2147483647"},
+        {"TestInt(1/0)", "inf", "-2147483648..2147483647"},
+        {"TestInt(-1/0)", "-inf", "-2147483648..2147483647"},
+        {"TestInt(0/0)", "nan", "-2147483648..2147483647"},
+        {"TestUInt(2^32)", "4294967296", "-2147483648..4294967295"},
+        {"TestUInt(2^32 + 5)", "4294967301", "-2147483648..4294967295"},
+        {"TestUInt(2^53)", "9.007199254741e+15", "-2147483648..4294967295"},
+        {"TestUInt(-2^31 - 1)", "-2147483649", "-2147483648..4294967295"},
+        {"TestUInt(1/0)", "inf", "-2147483648..4294967295"},
+        {"TestUInt(0/0)", "nan", "-2147483648..4294967295"},
+        {"TestDefaults(2^31)", "2147483648", "-2147483648..2147483647"},
+        {"TestInt(2147483648.5)", "2147483648.5", "-2147483648..2147483647"},
+        {"TestUInt(4294967296.5)", "4294967296.5", "-2147483648..4294967295"},
+    };
+    ScriptTestState lua;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string function = std::string(c.call).substr(0, std::string(c.call).find('('));
+        ExpectFailedCall(lua, c.call,
+                         "stage:1: bad argument #1 to '" + function + "' (" + c.number + " refused: not an integer in " +
+                             c.range + ")");
     }
 }
 
@@ -132,14 +166,9 @@ TEST(ScriptBindingConversion, AFailedTestNamesPositionFoundAndExpectedAndCallsNo
     ScriptTestState lua;
     for (const TypeFailureCase& c : kBindingTypeFailures) {
         SCOPED_TRACE(c.call);
-        ScriptTestCalls().clear();
-        const ScriptRun run = lua.Run(c.call, "=stage");
-        EXPECT_EQ(run.status, LUA_ERRRUN);
-        const std::string expected = std::string("stage:1: error in function '") + c.function +
-                                     "'.\n     argument #" + std::to_string(c.position) + " is '" + c.found +
-                                     "'; '" + c.expected + "' expected.\n";
-        EXPECT_EQ(run.message, expected);
-        EXPECT_TRUE(ScriptTestCalls().empty());
+        ExpectFailedCall(lua, c.call,
+                         std::string("stage:1: error in function '") + c.function + "'.\n     argument #" +
+                             std::to_string(c.position) + " is '" + c.found + "'; '" + c.expected + "' expected.\n");
     }
 }
 

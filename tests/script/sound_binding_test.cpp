@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_mgr_ports.h"
@@ -83,6 +84,24 @@ TEST_F(SoundBindingTest, SharedPortsInTurnAndTheDummyId) {
     Call("SoundPlayVoice(0xC0001)");
     EXPECT_EQ(PlayedPorts(), (std::vector<int32_t>{12}));
     EXPECT_EQ(Eval("SoundIsSEPortUsing(16)"), 0);
+}
+
+// A flood of sounds in one frame: the frame's cap of them plays, the rest are refused with one line.
+TEST_F(SoundBindingTest, AFrameOfScriptsStartsAtMostItsCapOfSounds) {
+    m_Print.Clear();
+    Call("for i = 1, 500 do SoundPlaySE(0x60005) SoundPlayVoice(0xC0001) end\n"
+         "HANDLE = SoundPlaySEWithGetPlayHandle(0x60005)");
+    EXPECT_EQ(m_Package.plays.size(), 64u);
+    EXPECT_EQ(Eval("HANDLE"), -1) << "no port handed out past the cap";
+    const std::string text = m_Print.Text();
+    EXPECT_NE(text.find("SoundPlaySE: refused, 64 sounds created this frame (the most a frame); further refusals "
+                        "this frame not shown\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("refused"), text.rfind("refused")) << "one line: " << text;
+    ScriptCaps_NewFrame();
+    Call("SoundPlaySE(0x60005)");
+    EXPECT_EQ(m_Package.plays.size(), 65u) << "the next frame has its own cap";
 }
 
 TEST_F(SoundBindingTest, RepeatFiltersSetAndCleared) {

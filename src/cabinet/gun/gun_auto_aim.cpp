@@ -51,8 +51,12 @@ AutoAimTuning ReadAutoAimTuning(int32_t type, int32_t player) {
         keys[2] = "AUTOPLAY_2P_CUSTOM_MOVE_ACCURACY";
         keys[3] = "AUTOPLAY_2P_CUSTOM_OFFSET_MAX";
     }
-    return AutoAimTuning{static_cast<float>(GetScriptGlobalInt(keys[0])), static_cast<float>(GetScriptGlobalInt(keys[1])),
-                         static_cast<float>(GetScriptGlobalInt(keys[2])), static_cast<float>(GetScriptGlobalInt(keys[3]))};
+    // Speed and offset in pixels, the cycle in frames, the accuracy in percent; a number outside
+    // its range reads 0 after one warning naming the key.
+    return AutoAimTuning{static_cast<float>(GetScriptGlobalIntChecked(keys[0], 0, 100000, 0)),
+                         static_cast<float>(GetScriptGlobalIntChecked(keys[1], 0, 1000000, 0)),
+                         static_cast<float>(GetScriptGlobalIntChecked(keys[2], 0, 100, 0)),
+                         static_cast<float>(GetScriptGlobalIntChecked(keys[3], 0, 100000, 0))};
 }
 
 std::vector<D3DXVECTOR4> CollectAutoAimTargets() {

@@ -13,6 +13,7 @@
 #include "game/data_mgr.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "script/api/checked_number.h"
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 
 using enemy_script::Act;
@@ -38,6 +39,7 @@ void EnemyMgr_CreateEnemyWithoutPath(int32_t id, int32_t type, int32_t specialId
         ReportCreation(id, type, nullptr);
         return;
     }
+    if (!ScriptCaps_Admit(ScriptCreation::Enemy, "EnemyCreate", Enemy::GetLiveCount())) return;
     EnemyMgr_SpawnEnemy(id, type, nullptr, 0, 0, 0, 1, 0, 0, 0, 0, specialId);
 }
 
@@ -54,6 +56,7 @@ void EnemyMgr_CreateEnemy(double scriptId, int32_t type, int32_t bank, int32_t i
         ReportCreation(id, type, &bank);
         return;
     }
+    if (!ScriptCaps_Admit(ScriptCreation::Enemy, "EnemyCreate", Enemy::GetLiveCount())) return;
     KaMotion* path = enemy_script::BankMotion(nullptr, bank, index);
     // -1 names no path; any other pair that names no motion leaves the enemy without one, said once.
     if (path == nullptr && bank != -1 && index != -1) {

@@ -106,7 +106,7 @@ void AppendReturnValue(char (&statement)[SCRIPT_STATEMENT_SIZE], size_t* used, i
 
 void PlayMotion(int32_t id, int32_t bank, int32_t index, int32_t loop, float blendFrames) {
     KaMotion* motion = enemy_script::BankMotion(kMotionEntry, bank, index);
-    const int32_t value = ScriptNumberToInt(blendFrames);
+    const int32_t value = ScriptNumberTruncateToInt(blendFrames);
     Act(id, Target::AllActive, [=](Enemy& e) { e.SetMotion(motion, value, loop); }, Check::None);
 }
 

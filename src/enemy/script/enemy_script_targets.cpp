@@ -45,7 +45,7 @@ EntityObj* MainEntity(const Enemy& enemy) {
 }
 
 int32_t DegreesToAngle(float degrees) {
-    return ScriptNumberToInt(degrees * 182.04443f);
+    return ScriptNumberTruncateToInt(degrees * 182.04443f);
 }
 
 SceneNodeRotation DegreesToRotation(float rx, float ry, float rz) {

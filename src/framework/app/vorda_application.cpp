@@ -6,6 +6,7 @@
 #include "framework/input/vo_keybd.h"
 #include "framework/input/vo_mouse.h"
 #include "framework/input/vo_pad_server.h"
+#include "platform/win32/quit_watchdog.h"
 #include "platform/win32/thread.h"
 #include "xw/device/xw_device.h"
 #include "xw/device/xw_dynamic_ring.h"
@@ -120,8 +121,10 @@ int32_t VordaApplicationBase::Run() {
             Sleep(0);
             // The game's own request to end counts as a close.
             if (App_IsExitRequested()) m_Quit = 1;
+            QuitWatchdog_NoteFrame();
         }
     }
+    QuitWatchdog_Disarm();
     Finalize();
     return static_cast<int32_t>(m_LastMessageParam);
 }

@@ -9,6 +9,20 @@ namespace {
 // refused, so the loop stays bounded.
 constexpr float kGatlingMaxShootCount = 256.0f;
 
+// Tuning keys with their ranges; a number outside one (NaN, infinities, 1e30) reads 0, the value
+// of a missing key, after one warning naming the key.
+constexpr float kGatlingFramesMax = 16777216.0f;
+constexpr float kGatlingWorldMax = 1.0e6f;
+constexpr float kGatlingDamageMax = 1.0e7f;
+
+float GatlingNumber(const char* key, float min, float max) {
+    return GetScriptGlobalNumberChecked(key, min, max, 0.0f);
+}
+
+int32_t GatlingInt(const char* key, int32_t min, int32_t max) {
+    return GetScriptGlobalIntChecked(key, min, max, 0);
+}
+
 int32_t GatlingShootCount(const char* key) {
     const float value = GetScriptGlobalNumber(key);
     if (value >= 0.0f && value <= kGatlingMaxShootCount) return static_cast<int32_t>(value);
@@ -63,25 +77,26 @@ constexpr GatlingTuningKeys kGatlingViewSpaceKeys = {
 };
 
 GatlingBulletMotion ReadGatlingMotion(const char* const keys[3]) {
-    return GatlingBulletMotion{GetScriptGlobalNumber(keys[0]), GetScriptGlobalNumber(keys[1]),
-                               GetScriptGlobalNumber(keys[2])};
+    return GatlingBulletMotion{GatlingNumber(keys[0], -kGatlingWorldMax, kGatlingWorldMax),
+                               GatlingNumber(keys[1], -kGatlingWorldMax, kGatlingWorldMax),
+                               GatlingNumber(keys[2], -kGatlingWorldMax, kGatlingWorldMax)};
 }
 
 GatlingTuning ReadGatlingTuning(const GatlingTuningKeys& keys) {
     GatlingTuning t{};
-    t.damage0 = GetScriptGlobalNumber(keys.damage0);
-    t.damage1 = GetScriptGlobalNumber(keys.damage1);
+    t.damage0 = GatlingNumber(keys.damage0, -kGatlingDamageMax, kGatlingDamageMax);
+    t.damage1 = GatlingNumber(keys.damage1, -kGatlingDamageMax, kGatlingDamageMax);
     t.invisible = ReadGatlingMotion(keys.invisible);
     t.visible = ReadGatlingMotion(keys.visible);
-    t.lifeFrames = GetScriptGlobalNumber(keys.lifeFrames);
+    t.lifeFrames = GatlingNumber(keys.lifeFrames, 0.0f, kGatlingFramesMax);
     t.invisibleShootCount = GatlingShootCount(keys.shootCount);
-    t.longRadiusMin = GetScriptGlobalNumber(keys.longRadius[0]);
-    t.longRadiusMax = GetScriptGlobalNumber(keys.longRadius[1]);
-    t.shortRadiusMin = GetScriptGlobalNumber(keys.shortRadius[0]);
-    t.shortRadiusMax = GetScriptGlobalNumber(keys.shortRadius[1]);
-    t.radiusChangeFrames = GetScriptGlobalNumber(keys.changeFrames);
-    t.shotDistance = GetScriptGlobalNumber(keys.shotDistance);
-    t.bulletSoundInterval = GetScriptGlobalInt(keys.soundInterval);
+    t.longRadiusMin = GatlingNumber(keys.longRadius[0], 0.0f, kGatlingWorldMax);
+    t.longRadiusMax = GatlingNumber(keys.longRadius[1], 0.0f, kGatlingWorldMax);
+    t.shortRadiusMin = GatlingNumber(keys.shortRadius[0], 0.0f, kGatlingWorldMax);
+    t.shortRadiusMax = GatlingNumber(keys.shortRadius[1], 0.0f, kGatlingWorldMax);
+    t.radiusChangeFrames = GatlingNumber(keys.changeFrames, 0.0f, kGatlingFramesMax);
+    t.shotDistance = GatlingNumber(keys.shotDistance, 0.0f, kGatlingWorldMax);
+    t.bulletSoundInterval = GatlingInt(keys.soundInterval, 0, 1000000);
     return t;
 }
 
@@ -100,8 +115,9 @@ float GatlingTuning_BulletRadius() {
 }
 
 int32_t GatlingTuning_SparkPercent(bool viewSpace) {
-    return GetScriptGlobalInt(viewSpace ? "GATLINGBULLETVIEWSPACE_INVISIBLE_HIT_SPARK_PERCENT"
-                                        : "GATLINGBULLET_INVISIBLE_HIT_SPARK_PERCENT");
+    return GatlingInt(viewSpace ? "GATLINGBULLETVIEWSPACE_INVISIBLE_HIT_SPARK_PERCENT"
+                                : "GATLINGBULLET_INVISIBLE_HIT_SPARK_PERCENT",
+                      0, 100);
 }
 
 float GatlingTuning_ShootPointOffset() {
@@ -110,9 +126,10 @@ float GatlingTuning_ShootPointOffset() {
 
 int32_t GatlingTuning_ShootTime(bool viewSpace, bool visible) {
     if (viewSpace) {
-        return GetScriptGlobalInt(visible ? "GATLINGBULLETVIEWSPACE_VISIBLE_SHOOTTIME"
-                                          : "GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTTIME");
+        return GatlingInt(visible ? "GATLINGBULLETVIEWSPACE_VISIBLE_SHOOTTIME"
+                                  : "GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTTIME",
+                          0, 16777216);
     }
-    return GetScriptGlobalInt(visible ? "GATLINGBULLET_VISIBLE_SHOOTTIME"
-                                      : "GATLINGBULLET_INVISIBLE_SHOOTTIME");
+    return GatlingInt(visible ? "GATLINGBULLET_VISIBLE_SHOOTTIME" : "GATLINGBULLET_INVISIBLE_SHOOTTIME", 0,
+                      16777216);
 }

@@ -41,7 +41,8 @@ InfiniteOcean::InfiniteOcean(MlTask* parent) : MlTask(parent) {
     m_PlaneHeight = 50.0f;
     m_FovScale = 1.3f;
     // Read and kept; the grid is always cast from the camera's own view.
-    m_FixLength = GetScriptGlobalNumber("INFINITE_OCEAN_FIX_LENGTH");
+    // A world length within [0, 1e7]; outside it the key reads 0 after one warning naming it.
+    m_FixLength = GetScriptGlobalNumberChecked("INFINITE_OCEAN_FIX_LENGTH", 0.0f, 1.0e7f, 0.0f);
 }
 
 InfiniteOcean::~InfiniteOcean() {

@@ -278,8 +278,9 @@ void Ocean::Main() {
     if (reflection != nullptr) reflection->SetWaterHeight(m_Altitude);
     m_Projector->Update(m_View);
     const int32_t below = reflection != nullptr ? reflection->IsCameraBelowWater() : 0;
-    FollowCamera(m_EffectA, GetScriptGlobalNumber("OCEAN_GLIMMERFIN_OFFSET_LOOK"),
-                 GetScriptGlobalNumber("OCEAN_GLIMMERFIN_OFFSET_UP"), below);
+    // World offsets within +-1e6; outside that a key reads 0 after one warning naming it.
+    FollowCamera(m_EffectA, GetScriptGlobalNumberChecked("OCEAN_GLIMMERFIN_OFFSET_LOOK", -1.0e6f, 1.0e6f, 0.0f),
+                 GetScriptGlobalNumberChecked("OCEAN_GLIMMERFIN_OFFSET_UP", -1.0e6f, 1.0e6f, 0.0f), below);
     FollowCamera(m_EffectB, kEffectBLookOffset, 0.0f, below);
     if (m_Distortion != nullptr) m_Distortion->Advance();
 }

@@ -307,11 +307,13 @@ void CCamCtrlMgr::UpdateKick() {
 void CCamCtrlMgr::StartVibrate() {
     CamCtrlVibrate& v = m_Vibrate;
     if (!v.enabled) return;
-    v.timer = GetScriptGlobalNumber("SNIPE_GUN_VIBRATE_TIMER");
+    // Frames, a frequency and two magnitudes in their ranges; outside one a key reads 0 after one
+    // warning naming it.
+    v.timer = GetScriptGlobalNumberChecked("SNIPE_GUN_VIBRATE_TIMER", 0.0f, 16777216.0f, 0.0f);
     v.elapsed = 0.0f;
-    v.frequency = static_cast<float>(GetScriptGlobalInt("ENEMY_COMMON_SHAKE_FREQUENCY"));
-    v.amplitude = GetScriptGlobalNumber("ENEMY_COMMON_SHAKE_AMPLITUDE");
-    v.attenuation = GetScriptGlobalNumber("ENEMY_COMMON_SHAKE_ATTENUATION");
+    v.frequency = static_cast<float>(GetScriptGlobalIntChecked("ENEMY_COMMON_SHAKE_FREQUENCY", 0, 1000, 0));
+    v.amplitude = GetScriptGlobalNumberChecked("ENEMY_COMMON_SHAKE_AMPLITUDE", 0.0f, 10000.0f, 0.0f);
+    v.attenuation = GetScriptGlobalNumberChecked("ENEMY_COMMON_SHAKE_ATTENUATION", 0.0f, 10000.0f, 0.0f);
     if (m_Camera == nullptr) return;
     m_Camera->GetPosition(&v.startPosition);
     m_Camera->GetTarget(&v.startTarget);

@@ -144,9 +144,14 @@ void Camera_VibrateDisable() {
 
 namespace {
 
+// The trace spring's parameters within the ranges it stays stable in at a frame's step (the
+// defaults are 36, 12, 0 and 0.5625): a stiffness or damping of 2^53 left the camera target NaN
+// once a shake moved it.
 bool AcceptTrace(const char* function, float stiffness, float damping, float tolerance, float verticalFactor) {
-    return AcceptFinite(function, "stiffness", stiffness) && AcceptFinite(function, "damping", damping) &&
-           AcceptFinite(function, "deadZone", tolerance) && AcceptFinite(function, "verticalFactor", verticalFactor);
+    return AcceptNumber(stiffness, 0.0, 1000.0, {function, "stiffness"}) &&
+           AcceptNumber(damping, 0.0, 100.0, {function, "damping"}) &&
+           AcceptNumber(tolerance, 0.0, kCheckedCoordinateMax, {function, "deadZone"}) &&
+           AcceptNumber(verticalFactor, -100.0, 100.0, {function, "verticalFactor"});
 }
 
 }  // namespace

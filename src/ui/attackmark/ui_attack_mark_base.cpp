@@ -25,7 +25,12 @@ using MarkDamage = AttackMarkUpdater::DamageListener;
 constexpr float kAngleUnitsToRadians = 6.2831855f / 65536.0f;
 constexpr int32_t kPostDefeatTargetFrames = 10;
 
-float Tuning(const char* key) { return GetScriptGlobalNumber(key); }
+// The marks' tuning (scales, pixels, frames, colour levels) within +-1e6; outside it (NaN,
+// infinities, 1e30) a key reads 0 after one warning naming it.
+constexpr float kAttackMarkTuningLimit = 1.0e6f;
+float Tuning(const char* key) {
+    return GetScriptGlobalNumberChecked(key, -kAttackMarkTuningLimit, kAttackMarkTuningLimit, 0.0f);
+}
 
 float Distance(const float* a, const KaVector& b) {
     const float dx = b.x - a[0], dy = b.y - a[1], dz = b.z - a[2];

@@ -379,6 +379,6 @@ LeverEvent::Pattern* LeverEvent::CreatePattern(int32_t type, int32_t variant, in
     if (variant >= entry.variants) return nullptr;
     int32_t moves = 0;
     if (entry.movesKey != nullptr)
-        moves = verticalMoves >= 0 ? verticalMoves : GetScriptGlobalInt(entry.movesKey);
+        moves = verticalMoves >= 0 ? verticalMoves : GetScriptGlobalIntChecked(entry.movesKey, 0, 1000, 0);
     return entry.make(static_cast<uint32_t>(variant), moves);
 }

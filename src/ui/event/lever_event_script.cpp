@@ -28,14 +28,15 @@ void LeverEvent::LoadTuning(int32_t speedLevel) {
     // A broken script leaves the globals it did not reach undefined; they read as 0.
     if (!ScriptMgr_RunFile(kLeverEventScript))
         VoPrintWarning("LeverEvent: \"%s\" did not run\n", kLeverEventScript);
-    g_LeverScriptTuning.blockSpeed = GetScriptGlobalNumber(LeverScriptBlockSpeedKey(speedLevel));
+    // Speeds and half sizes in pixels within [0, 1e6]; outside it a key reads 0 after one warning.
+    g_LeverScriptTuning.blockSpeed = GetScriptGlobalNumberChecked(LeverScriptBlockSpeedKey(speedLevel), 0.0f, 1.0e6f, 0.0f);
     g_LeverScriptTuning.inputCoolDown = GetTuningNumber("LEVER_EVENT_INPUT_COOL_DOWN_FRAME");
     static const char* const kJudgeKeys[5] = {
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_S", "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_A",
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_B", "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_C",
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_D"};
     for (int32_t i = 0; i < 5; ++i)
-        g_LeverScriptTuning.judgeHalfSize[i] = GetScriptGlobalNumber(kJudgeKeys[i]);
+        g_LeverScriptTuning.judgeHalfSize[i] = GetScriptGlobalNumberChecked(kJudgeKeys[i], 0.0f, 1.0e6f, 0.0f);
     g_LeverScriptTuning.marginD = g_LeverScriptTuning.judgeHalfSize[4];
 }
 

@@ -57,8 +57,9 @@ UIHPGauge::UIHPGauge(int32_t kind, uint32_t maxHp, uint32_t currentHp, float, fl
       m_AnchorHp(currentHp),
       m_TargetHp(currentHp),
       m_Kind(kind),
-      m_AnimDelay(GetScriptGlobalNumber("PLAY_HP_ANIM_DELAY")),
-      m_AnimTime(GetScriptGlobalNumber("PLAY_HP_ANIM_TIME")) {
+      // Frames within [0, 2^24]; outside it a key reads 0 after one warning naming it.
+      m_AnimDelay(GetScriptGlobalNumberChecked("PLAY_HP_ANIM_DELAY", 0.0f, 16777216.0f, 0.0f)),
+      m_AnimTime(GetScriptGlobalNumberChecked("PLAY_HP_ANIM_TIME", 0.0f, 16777216.0f, 0.0f)) {
     SetWeaponIcon(4);
     A2dSlotLayer& slots = ui::Slots();
     m_TargetWidth = static_cast<int32_t>(Width(currentHp));

@@ -54,8 +54,17 @@ float PlixEffect_GetNearCullDistance() {
     return g_NearCullDistance;
 }
 
+namespace {
+int64_t g_LiveEffects = 0;
+}  // namespace
+
+int64_t PlixEffect::GetLiveCount() {
+    return g_LiveEffects;
+}
+
 PlixEffect::PlixEffect(int32_t /*tag*/, const PlixEffectData* data)
     : SceneObj(""), m_TimeScaler(SpeederGS::Instance()), m_Unit(EffectUnitPool_Take(data)) {
+    ++g_LiveEffects;
     KaMatrixIdentity(&m_LocalMatrix);
     KaMatrixIdentity(&m_WorldMatrix);
     if (m_Unit != nullptr && m_Unit->GetForester() != nullptr) {
@@ -71,6 +80,7 @@ PlixEffect::PlixEffect(int32_t /*tag*/, const PlixEffectData* data)
 }
 
 PlixEffect::~PlixEffect() {
+    --g_LiveEffects;
     if (m_BlastLight.type != 0) LightMgr_RemoveEffectLight(&m_BlastLight);
     if (m_Forester != nullptr) {
         if (m_Pooled != 0) {

@@ -40,6 +40,8 @@ public:
     // not play until Start.
     PlixEffect(int32_t tag, const PlixEffectData* data);
     ~PlixEffect() override;
+    // Effects constructed and not yet destroyed.
+    static int64_t GetLiveCount();
 
     void Pre() override;
     void Main() override;

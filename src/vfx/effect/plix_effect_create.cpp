@@ -13,6 +13,7 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "script/api/checked_number.h"
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "vfx/effect/plix_effect_variants.h"
 #include "vfx/timer_obj.h"
@@ -118,6 +119,7 @@ void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, fl
     }
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     if (cameraNode == nullptr) return;
+    if (!ScriptCaps_Admit(ScriptCreation::Effect, "CameraCreateEffect", PlixEffect::GetLiveCount())) return;
     const KaVector position{x, y, z, 1.0f};
     const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx, "CameraCreateEffect", "rx"),
                                      PlixEffect_DegreesToAngle(ry, "CameraCreateEffect", "ry"),

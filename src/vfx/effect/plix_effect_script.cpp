@@ -10,6 +10,7 @@
 #include "game/script_globals.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "script/api/script_caps.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "vfx/effect/effect_unit_pool.h"
 #include "vfx/effect/plix_effect.h"
@@ -43,6 +44,7 @@ int32_t CreateNumbered(int32_t bank, int32_t index, float x, float y, float z, f
     }
     // Without the manager no handle could reach the effect again: nothing is created.
     if (g_PlixEffectMgr == nullptr) return -1;
+    if (!ScriptCaps_Admit(ScriptCreation::Effect, "SceneCreateEffect", PlixEffect::GetLiveCount())) return -1;
     const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx, "SceneCreateEffect", "rx"),
                                      PlixEffect_DegreesToAngle(ry, "SceneCreateEffect", "ry"),
                                      PlixEffect_DegreesToAngle(rz, "SceneCreateEffect", "rz")};
@@ -81,6 +83,7 @@ int32_t SceneCreateEffectRotScale(int32_t bank, int32_t index, float x, float y,
 
 void SceneCreateTeleportEffect(float x, float y, float z, float speed) {
     if (CheckStageScriptMgr_IsEnabled()) return;
+    if (!ScriptCaps_Admit(ScriptCreation::Effect, "SceneCreateTeleportEffect", PlixEffect::GetLiveCount())) return;
     PlixEffect* effect =
         CreateUnderRoot(kCommonEffectBank, kTeleportCommonEffect, KaVector{x, y, z, 1.0f}, {});
     if (effect == nullptr) return;

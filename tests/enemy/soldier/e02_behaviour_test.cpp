@@ -323,11 +323,7 @@ TEST(E02Behaviour, AKnifePowerThatIsNoNumberDealsNothing) {
         form->Attack(ATTACK_NORMAL);
         ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->IsAttackFired(); }));
         ASSERT_EQ(scene.rig.damage.calls.size(), 1u);
-        const int32_t damage = scene.rig.damage.calls[0].damage;
-        if (std::string(pow) == "1e30") {
-            EXPECT_EQ(damage, 2147483647) << "held at the int range";
-        } else {
-            EXPECT_EQ(damage, 0) << pow;
-        }
+        // 1e30 lies past the difficulty parameters' range and is refused like the others.
+        EXPECT_EQ(scene.rig.damage.calls[0].damage, 0) << pow;
     }
 }

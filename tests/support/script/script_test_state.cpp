@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "script/api/script_api.h"
+#include "script/api/script_caps.h"
 #include "support/script/script_test_entries.h"
 
 namespace testsupport {
@@ -26,6 +27,8 @@ ScriptTestState::ScriptTestState() : m_State(luaL_newstate()) {
     RegisterScriptApi(m_State);
     tolua_script_test_open(m_State);
     ScriptTestCalls().clear();
+    // A fresh state starts a frame of its own: the creation caps count from zero.
+    ScriptCaps_NewFrame();
 }
 
 ScriptTestState::~ScriptTestState() {
