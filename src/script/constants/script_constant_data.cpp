@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -165,10 +166,15 @@ bool ReadBankFile(const char* bank, std::vector<uint8_t>* bytes, void*) {
     const std::string name = std::string(bank) + ".bnk";
     VoFile file(kScriptBankAssign, name.c_str());
     if (file.OpenReadSynch() == 0 || file.IsError() != 0) return false;
+    // The data mounts read whole 2,048-byte sectors: the file's sectors (GetSize) are read, its
+    // bytes (GetByteSize) kept.
+    const int64_t sectors = file.GetSize();
     const int32_t size = file.GetByteSize();
-    if (size <= 0) return false;
+    if (size <= 0 || sectors < size || sectors >= INT32_MAX) return false;
+    bytes->resize(static_cast<size_t>(sectors));
+    if (file.ReadSynch(bytes->data(), 0, static_cast<int32_t>(sectors)) == 0 || file.IsError() != 0) return false;
     bytes->resize(static_cast<size_t>(size));
-    return file.ReadSynch(bytes->data(), 0, size) != 0 && file.IsError() == 0;
+    return true;
 }
 
 struct Kept {
