@@ -22,15 +22,18 @@ TEST(MemoryCategory, FirstUseCreatesAllFiveHeapsOnce) {
 }
 
 TEST(MemoryCategory, BlocksLieInTheArenaAndGoBackToTheirHeap) {
+    // Other tests of the same process may have used the heap before: count from here.
+    prj::HeapCMalloc* heap = MemCat_GetHeap(MEMC_SYS);
+    const uint64_t allocationsBefore = heap->AllocationCount();
+    const uint64_t freesBefore = heap->FreeCount();
     void* block = MemCat_Alloc(MEMC_SYS, 4096, "MemoryCategory test");
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(arena::Contains(block));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 32, 0u);
     memset(block, 0xA5, 4096);
-    prj::HeapCMalloc* heap = MemCat_GetHeap(MEMC_SYS);
-    EXPECT_EQ(heap->AllocationCount(), 1u);
+    EXPECT_EQ(heap->AllocationCount(), allocationsBefore + 1);
     MemCat_Free(MEMC_SYS, block);
-    EXPECT_EQ(heap->FreeCount(), 1u);
+    EXPECT_EQ(heap->FreeCount(), freesBefore + 1);
     EXPECT_EQ(arena::CarvedSize(block), 0u);
 }
 
