@@ -436,6 +436,35 @@ TEST(ShellLinkSlowShell, AFramesSendsStopAtTheBudgetAndTheRestGoFirstNextFrame) 
     EXPECT_TRUE(received == stream);
 }
 
+// Sends made with no poll between them (start-up, a test without a frame loop): once a frame's time
+// has passed on the send clock, a spent budget starts again and the waiting packets go first.
+TEST(ShellLinkSlowShell, WithoutAPollASpentBudgetStartsAgainAfterAFramesTime) {
+    constexpr uint64_t kCallUs = 300;
+    SlowShellRig rig(0, kCallUs);
+    ASSERT_TRUE(rig.connected);
+    rig.link->Update();
+    Bytes stream;
+    const auto send = [&](uint32_t i) {
+        const Bytes payload = NumberedPayload(i, 20);
+        ASSERT_EQ(rig.link->Send(GAME_MSG_CURRENT_SCORE, payload.data(), 20), 1);
+        const Bytes frame = FakeShell::Frame(GAME_MSG_CURRENT_SCORE, payload);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    };
+    for (uint32_t i = 0; i < 10; ++i) send(i);
+    ASSERT_GT(rig.link->QueuedBytes(), 0u) << "the budget is spent";
+    send(10);
+    EXPECT_GT(rig.link->QueuedBytes(), 0u) << "within the frame's time the packet waits";
+    rig.clock.now += kShellSendFrameUs;
+    send(11);
+    EXPECT_EQ(rig.link->QueuedBytes(), 0u) << "a frame's time later the waiting packets and the new one go";
+    Bytes received;
+    for (int i = 0; i < 200 && received.size() < stream.size(); ++i) {
+        const Bytes got = rig.shell.TakeAvailable(5);
+        received.insert(received.end(), got.begin(), got.end());
+    }
+    EXPECT_TRUE(received == stream);
+}
+
 // The game's usual traffic to a shell that reads a kilobyte a second (on 127.0.0.1): no frame's
 // send calls take more than the budget on the send clock, the queue stays within its bound, and
 // the link either keeps going or, once the queue would pass the bound, closes with one line;

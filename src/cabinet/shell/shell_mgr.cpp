@@ -128,6 +128,7 @@ void CShellMgr::SetSendClock(std::function<uint64_t()> nowUs) {
 
 int64_t CShellMgr::SendNow(const uint8_t* bytes, size_t size) {
     const uint64_t start = m_SendClock();
+    if (m_FrameSendUs == 0) m_BudgetStartUs = start;
     const int r = send(m_Socket, reinterpret_cast<const char*>(bytes), static_cast<int>(size), 0);
     const int error = r == SOCKET_ERROR ? WSAGetLastError() : 0;
     m_FrameSendUs += m_SendClock() - start;
@@ -141,6 +142,12 @@ int64_t CShellMgr::SendNow(const uint8_t* bytes, size_t size) {
 
 bool CShellMgr::Transmit(const uint8_t* bytes, size_t size) {
     size_t sent = 0;
+    if (m_FrameSendUs >= kShellSendBudgetUs && m_SendClock() - m_BudgetStartUs >= kShellSendFrameUs) {
+        // No poll for a frame's time: a new budget, and what waited goes first.
+        m_FrameSendUs = 0;
+        Flush();
+        if (m_Connected != 1) return false;
+    }
     if (m_Outgoing.empty() && m_FrameSendUs < kShellSendBudgetUs) {
         const int64_t r = SendNow(bytes, size);
         if (r < 0) return false;

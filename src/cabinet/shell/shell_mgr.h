@@ -30,8 +30,11 @@ inline constexpr size_t kShellReadChunk = 16 * 1024;
 // Sends never wait for the shell: each send call is non-blocking, and what the socket has no room
 // for waits in the link's queue, in order, for the next frame's poll. A slow reader therefore costs
 // a frame at most kShellSendBudgetUs in send calls (further packets of the frame are queued);
-// a queue that would pass kShellSendQueueLimit bytes closes the link with one warning.
+// a queue that would pass kShellSendQueueLimit bytes closes the link with one warning. A budget
+// lasts until the next poll, or a frame's time (kShellSendFrameUs) on the send clock, whichever
+// comes first, so that sends made outside the frame loop (start-up, tests) are not held for good.
 inline constexpr uint64_t kShellSendBudgetUs = 1000;
+inline constexpr uint64_t kShellSendFrameUs = 16667;
 inline constexpr size_t kShellSendQueueLimit = 64 * 1024;
 // The socket's send buffer (SO_SNDBUF; the system keeps at most twice this), so that the kernel
 // holds a bounded share of a backlog and the link's queue and bound decide the rest.
@@ -111,6 +114,7 @@ private:
     std::vector<uint8_t> m_Outgoing;  // bytes the socket had no room for, oldest first
     std::function<uint64_t()> m_SendClock;
     uint64_t m_FrameSendUs = 0;
+    uint64_t m_BudgetStartUs = 0;  // the send clock at the budget's first send call
 };
 
 // The code of a packet, 0xFFFF when it is shorter than a header or lacks the magic.
