@@ -114,8 +114,9 @@ TEST(DisplayMode, ATestRunsModeReplacesTheChoiceAndAnUnknownNameIsRefused) {
         EXPECT_EQ(s.windowHeight, c.expected.windowHeight) << label;
         EXPECT_EQ(s.renderWidth, c.expected.renderWidth) << label;
         EXPECT_EQ(s.renderHeight, c.expected.renderHeight) << label;
-        if (c.testMode != nullptr && c.testMode[0] != '\0' && !c.applied)
+        if (c.testMode != nullptr && c.testMode[0] != '\0' && !c.applied) {
             EXPECT_NE(g_messages.find("names no display mode"), std::string::npos) << label << ": " << g_messages;
+        }
     }
 }
 

@@ -274,7 +274,9 @@ TEST_F(PlayerDamageTest, TheTestModeLineTellsATakenHitFromARefusedOne) {
         Create();
         Join(0);
         P(0)->SetState(PLAYER_STATE_PLAY);
-        if (c.cooling) ASSERT_EQ(Hit(0, 1, 10), 1);
+        if (c.cooling) {
+            ASSERT_EQ(Hit(0, 1, 10), 1);
+        }
         testsupport::PrintCapture print;
         Hit(0, 1, 10);
         std::string logged;

@@ -402,8 +402,9 @@ TEST(EffectFileParse, RecordsParametersSamplersAndPassesAndKeepsLines) {
         EXPECT_NE(file.source.find(kept), std::string::npos) << kept;
     std::istringstream lines(file.source);
     std::string line;
-    for (int n = 1; std::getline(lines, line); ++n)
+    for (int n = 1; std::getline(lines, line); ++n) {
         if (n == 12) EXPECT_EQ(line, "float4 PS() : COLOR0 { return gColor * kHalf; }");
+    }
 }
 
 TEST_F(EffectRecording, DamagedAndTruncatedFilesNeverCrash) {
