@@ -403,7 +403,9 @@ TEST(EffectFileParse, RecordsParametersSamplersAndPassesAndKeepsLines) {
     std::istringstream lines(file.source);
     std::string line;
     for (int n = 1; std::getline(lines, line); ++n) {
-        if (n == 12) EXPECT_EQ(line, "float4 PS() : COLOR0 { return gColor * kHalf; }");
+        if (n == 12) {
+            EXPECT_EQ(line, "float4 PS() : COLOR0 { return gColor * kHalf; }");
+        }
     }
 }
 
