@@ -2,7 +2,7 @@
 // "main", once bare (as the post shaders are compiled) and once with the standard shader's macros
 // for its default features; an accepted stage's constant table is walked and set to its defaults
 // on the recording device, and the code becomes a shader there. The seeds are every file shipped
-// under fs/shader/ (whatever form the sources take), read from the data folder beside the program.
+// under fs/shader/ (HLSL), read from the data folder beside the program.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

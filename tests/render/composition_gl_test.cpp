@@ -169,8 +169,8 @@ TEST_F(CompositionGl, LoadingCompilesBothStagesAndLogsTheVertexFileState) {
 
 TEST_F(CompositionGl, ACompileErrorLogsTheCompilerTextThenTheFixedLineAndStillReturnsOne) {
     if (IsSkipped()) return;
-    m_Dir.Write("Broken.ps", "void main() { xw_Color0 = vec4(1.0) +; }\n");
-    m_Dir.Write("Broken.vs", "void main() { gl_Position = undefinedThing; }\n");
+    m_Dir.Write("Broken.ps", "float4 main() : COLOR0 { return float4(1.0, 1.0, 1.0, 1.0) +; }\n");
+    m_Dir.Write("Broken.vs", "float4 main() : POSITION { return undefinedThing; }\n");
     KaPostShader program{};
     testsupport::PrintCapture capture;
     EXPECT_EQ(ShaderProgram_LoadPixelShader(&program, "Broken", "main", nullptr), 1);

@@ -74,9 +74,4 @@ bool ComparingSamplers(std::vector<uint32_t>* module, const std::vector<std::str
 // Back end: the GLSL and the constants of the compiled entry; false with a message.
 bool TranslateToGlsl(const Spirv& spirv, bool pixel, ShaderCode* code, std::string* errors);
 
-// True for a source in the GLSL form with our own entry macros that older data files use: it
-// writes gl_Position or xw_Color0, declares a GLSL layout or tests XW_ENTRY_ / XW_VERTEX_SHADER /
-// XW_PIXEL_SHADER, none of which HLSL has.
-bool IsLegacyGlsl(const std::string& source);
-
 }  // namespace d3d9::hlsl

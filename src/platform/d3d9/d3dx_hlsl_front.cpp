@@ -260,12 +260,4 @@ bool CompileToSpirv(const std::string& source, const std::string& sourceName, co
     return true;
 }
 
-bool IsLegacyGlsl(const std::string& source) {
-    for (const char* marker :
-         {"gl_Position", "xw_Color0", "layout(", "layout (", "XW_ENTRY_", "XW_VERTEX_SHADER", "XW_PIXEL_SHADER"}) {
-        if (source.find(marker) != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace d3d9::hlsl

@@ -1,22 +1,10 @@
 // The D3DX shader compile call and constant tables.
 //
-// Sources are HLSL (Shader Model 2 and 3; see d3dx_hlsl.h for the compile and the register
-// rules). Sources in the older GLSL form with our own entry macros, which some data still
-// uses, compile as described below.
-//
-// A source holds one or more entry points: functions `void Name()` that the compile call runs
-// from a generated main(). The compile defines XW_VERTEX_SHADER or XW_PIXEL_SHADER and
-// XW_ENTRY_<entry>, so one file can serve several entries. Vertex entries write gl_Position
-// (the half-pixel shift to Direct3D 9 pixel centres is added after them); pixel entries write
-// xw_Color0 (further targets may declare their own outputs), and the fixed-function alpha test
-// is applied to xw_Color0 after them. Vertex inputs use the locations XW_LOC_POSITION etc.
-// (see AttributeLocation in gl_backend.h).
-//
-// Constants: every `uniform` of a float type gets Direct3D float4 registers in declaration
-// order (one per scalar, vector or array element, one per matrix row of storage), samplers get
-// sampler registers in order (or their layout binding). Matrices are stored as D3DX does for
-// column-major constants, so a GLSL `v * M` computes HLSL's mul(v, M). With a GL context, the
-// table lists only the uniforms the compiler kept; a removed one answers as absent.
+// Sources are HLSL, Shader Model 2 and 3 (see d3dx_hlsl.h for the compile and the register
+// rules). The compiled code is GLSL 4.50 for the GL back end: the half-pixel shift to Direct3D 9
+// pixel centres and the fixed-function alpha test are added to it, and stage inputs and outputs
+// meet at the locations of their semantics (see AttributeLocation in gl_backend.h). With a GL
+// context the GL compiler validates the code as well.
 #pragma once
 
 #include <cstddef>

@@ -122,6 +122,10 @@ void CompositionPass::SetDefine(const char* name, const char* value) {
 
 void CompositionPass::ClearDefines() { m_Defines.clear(); }
 
+std::string CompositionPixelSizeText(uint32_t width, uint32_t height) {
+    return "float2(1.0 / " + std::to_string(width) + ", 1.0 / " + std::to_string(height) + ")";
+}
+
 void CompositionPass::RegisterVertexConstant(const char* name, float* location) {
     if (!CompositionRegister(&m_VertexConstants, name, location, "vertex")) return;
     CompositionListLocations(m_VertexConstants, &m_VertexLocations);

@@ -42,6 +42,10 @@ void CompositionSetStencil(KaEnv* env, int32_t compare, int32_t writeMode);
 
 inline constexpr int32_t kCompositionDefaultInputChannel = 11;
 
+// The texel size of a width x height image as HLSL text for a define, "float2(1.0 / W, 1.0 / H)":
+// Shader Model 3 has no query of a texture's size.
+std::string CompositionPixelSizeText(uint32_t width, uint32_t height);
+
 class alignas(64) CompositionPass {
 public:
     CompositionPass(CompositionTechnique* technique, int32_t passId);

@@ -78,6 +78,9 @@ void SinglePassTechnique_AddInputImage(CompositionPass* pass) { SinglePassAddCol
 
 BorderPass::BorderPass(CompositionTechnique* technique) : CompositionPass(technique, 0) {
     SetPixelShaderSource("Border", "main");
+    // The border channel has the display's size (see BorderTechnique).
+    const SinglePassDisplay size = SinglePassDisplaySize();
+    SetDefine("BORDER_PIXEL_SIZE", CompositionPixelSizeText(size.width, size.height).c_str());
 }
 
 BorderPass::~BorderPass() { ReleaseMaskPrograms(); }

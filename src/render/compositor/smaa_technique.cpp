@@ -59,7 +59,7 @@ KaTextureSurface* SMAAMakeTable(int32_t width, int32_t height, D3DFORMAT format,
 }  // namespace
 
 std::string SMAA_PixelSizeText(uint32_t width, uint32_t height) {
-    return "float2(1.0 / " + std::to_string(width) + ", 1.0 / " + std::to_string(height) + ")";
+    return CompositionPixelSizeText(width, height);
 }
 
 SMAAPass::SMAAPass(CompositionTechnique* technique, int32_t passId, const char* vertexEntry, const char* pixelEntry)

@@ -16,25 +16,27 @@ constexpr int32_t kShadowDisplayChannel = 73;
 constexpr float kShadowThumbnail = 256.0f;
 constexpr float kShadowThumbnailPitch = 257.0f;
 
-// PS_INPUT_CT: one texture coordinate. dispTexDepthPS shows the first channel as grey;
-// dispTexPCF_PS makes the projected lookup at depth 1.0, which a comparing depth map answers
-// with the share of texels at or beyond it.
+// One texture coordinate in. dispTexDepthPS shows the first channel as grey; dispTexPCF_PS
+// makes the projected lookup at the reference depth (1.0), which a comparing depth map answers
+// with the share of texels at or beyond it. The reference is a constant the view sets: the
+// compiler drops a depth built into the lookup's vector, as the divisor takes its place there.
 constexpr char kShadowDisplaySource[] = R"(
-layout(location = 2) in vec4 PS_INPUT_CT_TexCoord0;
-#ifdef XW_ENTRY_dispTexPCF_PS
-layout(binding = 0) uniform sampler2DShadow s_Tex;
-void dispTexPCF_PS() {
-    float r = textureProj(s_Tex, vec4(PS_INPUT_CT_TexCoord0.xy, 1.0, 1.0));
-    xw_Color0 = vec4(r, r, r, 1.0);
+sampler2D s_Tex : register(s0);
+sampler2D s_Map : SHADOWMAP : register(s0);
+float RefDepth;
+float4 dispTexDepthPS(float4 texCoord : TEXCOORD0) : COLOR0 {
+    float r = tex2D(s_Tex, texCoord.xy).r;
+    return float4(r, r, r, 1.0);
 }
-#else
-layout(binding = 0) uniform sampler2D s_Tex;
-void dispTexDepthPS() {
-    float r = texture(s_Tex, PS_INPUT_CT_TexCoord0.xy).r;
-    xw_Color0 = vec4(r, r, r, 1.0);
+float4 dispTexPCF_PS(float4 texCoord : TEXCOORD0) : COLOR0 {
+    // Arithmetic, not a constructor: the compiler keeps every lane of a computed vector.
+    float4 p = texCoord * float4(1.0, 1.0, 0.0, 0.0) + RefDepth * float4(0.0, 0.0, 1.0, 0.0) + float4(0.0, 0.0, 0.0, 1.0);
+    float r = tex2Dproj(s_Map, p).x;
+    return float4(r, r, r, 1.0);
 }
-#endif
 )";
+
+constexpr float kShadowDisplayRefDepth = 1.0f;
 
 constexpr const char* kShadowDisplayEntries[2] = {"dispTexDepthPS", "dispTexPCF_PS"};
 
@@ -43,26 +45,43 @@ constexpr const char* kShadowDisplayEntries[2] = {"dispTexDepthPS", "dispTexPCF_
 int32_t CShadowMgr::CreateDisplayShaders() {
     for (int32_t k = 0; k < 2; ++k) {
         ID3DXBuffer* code = nullptr;
+        ID3DXConstantTable* constants = nullptr;
         const HRESULT compiled =
             D3DXCompileShader(kShadowDisplaySource, static_cast<UINT>(std::strlen(kShadowDisplaySource)), nullptr,
-                              nullptr, kShadowDisplayEntries[k], xwGetPixelShaderProfile(), 0, &code, nullptr, nullptr);
-        if (compiled < 0 || code == nullptr) return -2;
+                              nullptr, kShadowDisplayEntries[k], xwGetPixelShaderProfile(), 0, &code, nullptr,
+                              &constants);
+        if (compiled < 0 || code == nullptr) {
+            if (constants != nullptr) constants->Release();
+            return -2;
+        }
         IDirect3DDevice9* device = xwGetDevice();
         IDirect3DPixelShader9* shader = nullptr;
         const HRESULT created =
             device != nullptr ? device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader)
                               : D3DERR_INVALIDCALL;
         code->Release();
-        if (created < 0 || shader == nullptr) return -3;
-        m_Display[k].vertexShader = nullptr;
-        if (m_Display[k].pixelShader != nullptr) m_Display[k].pixelShader->Release();
-        m_Display[k].pixelShader = shader;
+        if (created < 0 || shader == nullptr) {
+            constants->Release();
+            return -3;
+        }
+        KaPostShader& program = m_Display[k];
+        program.vertexShader = nullptr;
+        if (program.pixelShader != nullptr) program.pixelShader->Release();
+        if (program.pixelConstants != nullptr) program.pixelConstants->Release();
+        program.pixelShader = shader;
+        program.pixelConstants = constants;
+        // Slot 0 of the lookup program: its reference depth (the depth program has no constant).
+        program.pixelHandles[0] = constants->GetConstantByName(nullptr, "RefDepth");
+        program.pixelValues[0] = kShadowDisplayRefDepth;
     }
     return 0;
 }
 
 void CShadowMgr::ReleaseDisplayShaders() {
     for (KaPostShader& program : m_Display) {
+        if (program.pixelConstants != nullptr) program.pixelConstants->Release();
+        program.pixelConstants = nullptr;
+        program.pixelHandles[0] = nullptr;
         if (program.pixelShader == nullptr) continue;
         program.pixelShader->Release();
         program.pixelShader = nullptr;

@@ -31,7 +31,7 @@ TEST(ObjectBytes, CountsTargetsTexturesBuffersAndShadersByWhatTheyHold) {
     texture->UnlockRect(0);
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
-    const char source[] = "void MainPS() { xw_Color0 = vec4(1.0); }";
+    const char source[] = "float4 MainPS() : COLOR0 { return 1.0; }";
     ID3DXBuffer* code = nullptr;
     ASSERT_EQ(D3DXCompileShader(source, sizeof source - 1, nullptr, nullptr, "MainPS", "ps_3_0", 0, &code, nullptr,
                                 nullptr),

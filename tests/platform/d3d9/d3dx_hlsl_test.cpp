@@ -293,6 +293,24 @@ TEST(HlslCompile, TakesMacrosAndTheIncludeHandler) {
     EXPECT_NE(badMacro.errors.find("NOT A NAME"), std::string::npos);
 }
 
+// [earlydepthstencil] on a pixel entry (the masked composition passes) runs the depth and
+// stencil tests before the shader, also when it discards; other entries of the source keep them
+// after it.
+TEST(HlslCompile, EarlyDepthStencilEntriesTestBeforeShading) {
+    const std::string source = "float4 Level;\n"
+                               "[earlydepthstencil]\nfloat4 Early() : COLOR0 { if (Level.x < 0.5) discard; return Level; }\n"
+                               "float4 Late() : COLOR0 { if (Level.x < 0.5) discard; return Level; }\n";
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "Early" : "Late");
+        Compiled out;
+        Compile(source, early ? "Early" : "Late", "ps_3_0", &out);
+        ASSERT_EQ(out.hr, D3D_OK) << out.errors;
+        d3d9::ShaderCode code;
+        ASSERT_TRUE(d3d9::UnpackShaderCode(out.code->GetBufferPointer(), &code));
+        EXPECT_EQ(code.glsl.find("early_fragment_tests") != std::string::npos, early) << code.glsl;
+    }
+}
+
 // The code carries the register file the back end uploads, which the table does not list.
 TEST(HlslCompile, CodeRoundTripsWithItsConstants) {
     Compiled out;

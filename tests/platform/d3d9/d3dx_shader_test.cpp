@@ -4,24 +4,31 @@
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3dx_hlsl.h"
 #include "platform/d3d9/d3dx_shader.h"
 #include "platform/d3d9/gl_backend.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
 
+// The vertex entry reads the matrix and the weights, the pixel entry the weights and the colour;
+// u_Unused is read by neither.
 const char* const kSource = R"(
-uniform mat4 u_Transform;
-uniform float GaussFactor[4];
-uniform vec4 u_Color;
-uniform vec4 u_Unused;
-#ifdef XW_VERTEX_SHADER
-layout(location = XW_LOC_POSITION) in vec3 a_Position;
-void MainVS() { gl_Position = vec4(a_Position, 1.0) * u_Transform; }
-#endif
-#ifdef XW_PIXEL_SHADER
-void MainPS() { xw_Color0 = u_Color * GaussFactor[2] * SCALE; }
-#endif
+float4x4 u_Transform;
+float GaussFactor[4];
+float4 u_Color;
+float4 u_Unused;
+struct VS_OUTPUT {
+    float4 position : POSITION;
+    float4 weights : TEXCOORD0;
+};
+VS_OUTPUT MainVS(float3 position : POSITION) {
+    VS_OUTPUT output;
+    output.position = mul(float4(position, 1.0), u_Transform);
+    output.weights = float4(GaussFactor[0], GaussFactor[1], GaussFactor[2], GaussFactor[3]);
+    return output;
+}
+float4 MainPS() : COLOR0 { return u_Color * GaussFactor[2] * SCALE; }
 )";
 
 std::string Text(ID3DXBuffer* buffer) {
@@ -48,20 +55,31 @@ HRESULT Compile(const char* entry, const char* profile, Compiled* out, std::stri
 }
 
 TEST(D3DXCompile, LaysOutRegistersInDeclarationOrderWithoutGl) {
-    Compiled ps;
-    ASSERT_EQ(Compile("MainPS", "ps_3_0", &ps), D3D_OK);
+    Compiled vs;
+    ASSERT_EQ(Compile("MainVS", "vs_3_0", &vs), D3D_OK);
     D3DXCONSTANT_DESC desc{};
     UINT count = 1;
-    ASSERT_EQ(ps.table->GetConstantDesc(ps.table->GetConstantByName(nullptr, "GaussFactor"), &desc, &count), D3D_OK);
+    ASSERT_EQ(vs.table->GetConstantDesc(vs.table->GetConstantByName(nullptr, "GaussFactor"), &desc, &count), D3D_OK);
     EXPECT_EQ(desc.RegisterIndex, 4u);  // after the four registers of the matrix
     EXPECT_EQ(desc.RegisterCount, 4u);
     EXPECT_EQ(desc.Elements, 4u);
-    ASSERT_EQ(ps.table->GetConstantDesc(ps.table->GetConstantByName(nullptr, "GaussFactor[3]"), &desc, &count),
+    ASSERT_EQ(vs.table->GetConstantDesc(vs.table->GetConstantByName(nullptr, "GaussFactor[3]"), &desc, &count),
               D3D_OK);
     EXPECT_EQ(desc.RegisterIndex, 7u);
     EXPECT_EQ(desc.RegisterCount, 1u);
-    EXPECT_EQ(ps.table->GetConstantByName(nullptr, "GaussFactor[4]"), nullptr);
-    EXPECT_EQ(ps.table->GetConstantByName(nullptr, "Missing"), nullptr);
+    EXPECT_EQ(vs.table->GetConstantByName(nullptr, "GaussFactor[4]"), nullptr);
+    EXPECT_EQ(vs.table->GetConstantByName(nullptr, "Missing"), nullptr);
+    // The pixel entry reads no matrix: its first constant in declaration order starts at c0.
+    Compiled ps;
+    ASSERT_EQ(Compile("MainPS", "ps_3_0", &ps), D3D_OK);
+    ASSERT_EQ(ps.table->GetConstantDesc(ps.table->GetConstantByName(nullptr, "GaussFactor"), &desc, &count), D3D_OK);
+    EXPECT_EQ(desc.RegisterIndex, 0u);
+    const UINT afterWeights = desc.RegisterCount;
+    ASSERT_EQ(ps.table->GetConstantDesc(ps.table->GetConstantByName(nullptr, "u_Color"), &desc, &count), D3D_OK);
+    EXPECT_EQ(desc.RegisterIndex, afterWeights);
+    for (const char* unread : {"u_Transform", "u_Unused"}) {
+        EXPECT_EQ(ps.table->GetConstantByName(nullptr, unread), nullptr) << unread;
+    }
 }
 
 // Scalars take one register each, matrices their columns (or rows, transposed); a write stops at
@@ -133,13 +151,13 @@ TEST(D3DXCompile, RejectsBadProfilesEntriesAndIncludes) {
     EXPECT_NE(errors.find("profile"), std::string::npos);
     EXPECT_EQ(out.code, nullptr);
     EXPECT_LT(Compile("Main PS", "ps_3_0", &out, &errors), 0);
-    const char* withInclude = "#include \"common.glsl\"\nvoid PS() { xw_Color0 = vec4(1.0); }\n";
+    const char* withInclude = "#include \"common.hlsl\"\nfloat4 PS() : COLOR0 { return 1.0; }\n";
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
     EXPECT_LT(D3DXCompileShader(withInclude, static_cast<UINT>(std::strlen(withInclude)), nullptr, nullptr, "PS",
                                 "ps_3_0", 0, &code, &messages, nullptr),
               0);
-    EXPECT_NE(Text(messages).find("common.glsl"), std::string::npos);
+    EXPECT_NE(Text(messages).find("common.hlsl"), std::string::npos);
     messages->Release();
 }
 
@@ -149,7 +167,7 @@ TEST(D3DXCompile, ShaderCodeRoundTripsAndCorruptCodeIsRefused) {
     d3d9::ShaderCode code;
     ASSERT_TRUE(d3d9::UnpackShaderCode(vs.code->GetBufferPointer(), &code));
     EXPECT_FALSE(code.pixel);
-    EXPECT_NE(code.glsl.find("#define XW_ENTRY_MainVS 1"), std::string::npos);
+    EXPECT_NE(code.glsl.find(d3d9::hlsl::kRegisterFile), std::string::npos) << code.glsl;
     ID3DXConstantTable* again = nullptr;
     ASSERT_EQ(D3DXGetShaderConstantTable(static_cast<const DWORD*>(vs.code->GetBufferPointer()), &again), D3D_OK);
     EXPECT_NE(again->GetConstantByName(nullptr, "u_Transform"), nullptr);
@@ -374,7 +392,7 @@ TEST(D3DXCompile, APixelProgramWithoutItsAlphaTestCannotDiscard) {
     ASSERT_NE(code.glsl.find("discard"), std::string::npos);
     const std::string without = d3d9::WithoutAlphaTest(code.glsl);
     EXPECT_EQ(without.find("discard"), std::string::npos);
-    EXPECT_NE(without.find("void MainPS()"), std::string::npos);
+    EXPECT_NE(without.find("xw_Color0 ="), std::string::npos) << without;
     EXPECT_NE(without.find("void xw_ApplyAlphaTest(float alpha) {}"), std::string::npos);
     // A source that does not end with the test (a vertex program, an edited one) has no variant.
     EXPECT_EQ(d3d9::WithoutAlphaTest(code.glsl + "\n"), "");

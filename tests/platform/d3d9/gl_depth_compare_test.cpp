@@ -7,21 +7,18 @@ namespace {
 using d3d9test::GlDeviceTest;
 
 const char* const kDepthLookupSource = R"(
-uniform float RefDepth;
-layout(location = 2) in vec4 v_TexCoord0;
-#ifdef XW_ENTRY_CompareLookup
-layout(binding = 0) uniform sampler2DShadow s_Map;
-void CompareLookup() {
-    float r = texture(s_Map, vec3(v_TexCoord0.xy, RefDepth));
-    xw_Color0 = vec4(r, r, r, 1.0);
+float RefDepth;
+sampler2D s_Compare : SHADOWMAP : register(s0);
+sampler2D s_Depth : register(s0);
+float4 CompareLookup(float4 texCoord : TEXCOORD0) : COLOR0 {
+    float4 p = texCoord * float4(1.0, 1.0, 0.0, 0.0) + RefDepth * float4(0.0, 0.0, 1.0, 0.0) + float4(0.0, 0.0, 0.0, 1.0);
+    float r = tex2Dproj(s_Compare, p).x;
+    return float4(r, r, r, 1.0);
 }
-#else
-layout(binding = 0) uniform sampler2D s_Map;
-void DepthLookup() {
-    float r = texture(s_Map, v_TexCoord0.xy).r + RefDepth;
-    xw_Color0 = vec4(r, r, r, 1.0);
+float4 DepthLookup(float4 texCoord : TEXCOORD0) : COLOR0 {
+    float r = tex2D(s_Depth, texCoord.xy).r + RefDepth;
+    return float4(r, r, r, 1.0);
 }
-#endif
 )";
 
 IDirect3DPixelShader9* MakeLookup(IDirect3DDevice9* device, const char* entry) {

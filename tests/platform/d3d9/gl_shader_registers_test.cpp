@@ -8,32 +8,23 @@ using d3d9test::GlDeviceTest;
 
 // Level in c0, and Level after five registers of padding (in the second block of four).
 const char* const kLevelSource = R"(
-uniform float Level;
-#ifdef XW_ENTRY_Full
-void Full() { xw_Color0 = vec4(Level, Level, Level, 1.0); }
-#else
-void Half() { xw_Color0 = vec4(Level * 0.5, Level * 0.5, Level * 0.5, 1.0); }
-#endif
+float Level;
+float4 Full() : COLOR0 { return float4(Level, Level, Level, 1.0); }
+float4 Half() : COLOR0 { return float4(Level * 0.5, Level * 0.5, Level * 0.5, 1.0); }
 )";
 const char* const kPaddedLevelSource = R"(
-uniform vec4 Pad[5];
-uniform float Level;
-#ifdef XW_ENTRY_Full
-void Full() { xw_Color0 = vec4(Level, Level, Level, 1.0) + Pad[4]; }
-#else
-void Half() { xw_Color0 = vec4(Level * 0.5, Level * 0.5, Level * 0.5, 1.0) + Pad[4]; }
-#endif
+float4 Pad[5];
+float Level;
+float4 Full() : COLOR0 { return float4(Level, Level, Level, 1.0) + Pad[4]; }
+float4 Half() : COLOR0 { return float4(Level * 0.5, Level * 0.5, Level * 0.5, 1.0) + Pad[4]; }
 )";
 
 // Level as the last element of an array that starts in the first block and ends in the second:
 // a write to the second block alone changes the whole uniform.
 const char* const kArrayLevelSource = R"(
-uniform vec4 Levels[6];
-#ifdef XW_ENTRY_Full
-void Full() { xw_Color0 = vec4(Levels[5].x, Levels[5].x, Levels[5].x, 1.0) + Levels[0]; }
-#else
-void Half() { xw_Color0 = vec4(Levels[5].x * 0.5, Levels[5].x * 0.5, Levels[5].x * 0.5, 1.0) + Levels[0]; }
-#endif
+float4 Levels[6];
+float4 Full() : COLOR0 { return float4(Levels[5].x, Levels[5].x, Levels[5].x, 1.0) + Levels[0]; }
+float4 Half() : COLOR0 { return float4(Levels[5].x * 0.5, Levels[5].x * 0.5, Levels[5].x * 0.5, 1.0) + Levels[0]; }
 )";
 
 IDirect3DPixelShader9* MakeLevel(IDirect3DDevice9* device, const char* source, const char* entry) {

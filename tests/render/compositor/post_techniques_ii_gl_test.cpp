@@ -226,10 +226,10 @@ TEST_F(PostTechniquesIIGl, SmaaMaskedPassesMatchTheUnmaskedOnes) {
     const Frame masked = run(true);
     std::string source = testsupport::ReadDataShader("SMAA.ps");
     for (const std::string mask : {"SMAALumaEdgeMaskPS", "SMAAColorEdgeMaskPS", "SMAABlendingWeightMaskPS"}) {
-        const std::string declaration = "void " + mask + "()";
+        const std::string declaration = "float4 " + mask + "(";
         const size_t entry = source.find(declaration);
         ASSERT_NE(entry, std::string::npos) << mask;
-        source.replace(entry, declaration.size(), "void Unused" + mask + "()");
+        source.replace(entry, declaration.size(), "float4 Unused" + mask + "(");
     }
     m_Dir.Write("SMAA.ps", source);
     const Frame unmasked = run(false);

@@ -203,9 +203,9 @@ TEST_F(SinglePassGl, BorderMaskedOutlineMatchesTheUnmaskedPass) {
     };
     const Frame masked = run(true);
     std::string source = testsupport::ReadDataShader("Border.ps");
-    const size_t entry = source.find("void BorderMaskPS()");
+    const size_t entry = source.find("float4 BorderMaskPS(");
     ASSERT_NE(entry, std::string::npos);
-    source.replace(entry, std::string("void BorderMaskPS()").size(), "void BorderUnusedMaskPS()");
+    source.replace(entry, std::string("float4 BorderMaskPS(").size(), "float4 BorderUnusedMaskPS(");
     m_Dir.Write("Border.ps", source);
     const Frame unmasked = run(false);
     ASSERT_EQ(masked.outline.size(), unmasked.outline.size());
