@@ -41,31 +41,26 @@ std::string ReadOurShader(const std::string& name) {
 // "Swap": the input with red and blue exchanged, times Gain. "Split": the top half shows input
 // 0 (its right quarter dimmed by Dim), the bottom half input 1, green only with ONLY_GREEN.
 constexpr const char* kCompositionTestPixelSource = R"(
-uniform float Gain;
-uniform float Dim;
-layout(location = 2) in vec4 PS_INPUT_TexCoord;
-layout(binding = 0) uniform sampler2D s_Source;
-layout(binding = 1) uniform sampler2D s_Second;
-#ifdef XW_ENTRY_Swap
-void Swap() {
-    xw_Color0 = vec4(texture(s_Source, PS_INPUT_TexCoord.xy).bgr * Gain, 1.0);
+float Gain;
+float Dim;
+sampler2D s_Source : register(s0);
+sampler2D s_Second : register(s1);
+float4 Swap(float4 texCoord : TEXCOORD0) : COLOR0 {
+    return float4(tex2D(s_Source, texCoord.xy).bgr * Gain, 1.0);
 }
-#endif
-#ifdef XW_ENTRY_Split
-void Split() {
-    vec2 uv = PS_INPUT_TexCoord.xy;
-    vec3 c;
+float4 Split(float4 texCoord : TEXCOORD0) : COLOR0 {
+    float2 uv = texCoord.xy;
+    float3 c;
     if (uv.y < 0.5) {
-        c = texture(s_Source, uv).rgb * (uv.x > 0.5 ? Dim : 1.0);
+        c = tex2D(s_Source, uv).rgb * (uv.x > 0.5 ? Dim : 1.0);
     } else {
-        c = texture(s_Second, uv).rgb;
+        c = tex2D(s_Second, uv).rgb;
 #if ONLY_GREEN == 1
-        c = vec3(0.0, c.g, 0.0);
+        c = float3(0.0, c.g, 0.0);
 #endif
     }
-    xw_Color0 = vec4(c, 1.0);
+    return float4(c, 1.0);
 }
-#endif
 )";
 
 class CompositionGl : public xwtest::GlLibraryTest {

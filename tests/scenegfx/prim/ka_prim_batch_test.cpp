@@ -139,15 +139,10 @@ protected:
     }
     static ID3DXConstantTable* Compile(const char* entry, const char* profile) {
         static const char kSource[] = R"(
-uniform float Gain;
-uniform float Bias;
-#ifdef XW_VERTEX_SHADER
-layout(location = XW_LOC_POSITION) in vec3 a_Position;
-void MainVS() { gl_Position = vec4(a_Position * Gain + Bias, 1.0); }
-#endif
-#ifdef XW_PIXEL_SHADER
-void MainPS() { xw_Color0 = vec4(Gain, Bias, 0.0, 1.0); }
-#endif
+float Gain;
+float Bias;
+float4 MainVS(float3 position : POSITION) : POSITION { return float4(position * Gain + Bias, 1.0); }
+float4 MainPS() : COLOR0 { return float4(Gain, Bias, 0.0, 1.0); }
 )";
         ID3DXBuffer* code = nullptr;
         ID3DXConstantTable* table = nullptr;
