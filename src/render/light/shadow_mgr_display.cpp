@@ -50,7 +50,8 @@ int32_t CShadowMgr::CreateDisplayShaders() {
             D3DXCompileShader(kShadowDisplaySource, static_cast<UINT>(std::strlen(kShadowDisplaySource)), nullptr,
                               nullptr, kShadowDisplayEntries[k], xwGetPixelShaderProfile(), 0, &code, nullptr,
                               &constants);
-        if (compiled < 0 || code == nullptr) {
+        if (compiled < 0 || code == nullptr || constants == nullptr) {
+            if (code != nullptr) code->Release();
             if (constants != nullptr) constants->Release();
             return -2;
         }
