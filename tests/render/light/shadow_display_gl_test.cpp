@@ -52,8 +52,9 @@ protected:
         const KaPostShader& shaders = m_Shadow->GetDisplayProgram(program);
         m_Device->SetPixelShader(shaders.pixelShader);
         // What the batch's shader program sets: the slots' values.
-        if (shaders.pixelHandles[0] != nullptr)
+        if (shaders.pixelHandles[0] != nullptr) {
             EXPECT_EQ(shaders.pixelConstants->SetFloat(m_Device, shaders.pixelHandles[0], shaders.pixelValues[0]), D3D_OK);
+        }
         m_Device->SetTexture(0, map);
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
         EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
