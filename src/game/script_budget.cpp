@@ -42,6 +42,8 @@ constexpr uint32_t kRecordEvery = 8;
 // The running budget's last hook call, and the interval the calls come at now.
 int64_t g_LastHookMs = 0;
 int32_t g_Interval = kHookInterval;
+ScriptBudgetPoll g_Poll = nullptr;
+int64_t g_NextPollMs = 0;
 
 void RecordPosition(lua_State* thread) {
     lua_Debug where;
@@ -59,6 +61,10 @@ void BudgetHook(lua_State* thread, lua_Debug*) {
         g_LastHookMs = now;
         g_Interval = slow ? kSlowHookInterval : kHookInterval;
         if (slow || ++g_HookCalls % kRecordEvery == 0) RecordPosition(thread);
+        if (g_Poll != nullptr && now >= g_NextPollMs) {
+            g_NextPollMs = now + kScriptRunPollEveryMs;
+            g_Poll();
+        }
     }
     ScriptBudget::Charge(thread, lua_gethookcount(thread));
 }
@@ -146,6 +152,7 @@ void ScriptBudget::Enter(lua_State* thread) {
         g_HookCalls = 0;
         g_LastHookMs = m_StartMs;
         g_Interval = kHookInterval;
+        g_NextPollMs = m_StartMs + kScriptRunPollAfterMs;
         // Setting the hook also restarts the thread's count.
         SetHookInterval(thread, kHookInterval);
         return;
@@ -155,6 +162,10 @@ void ScriptBudget::Enter(lua_State* thread) {
     if (lua_gethook(thread) != BudgetHook || (lua_gethookmask(thread) & LUA_MASKCOUNT) == 0) {
         SetHookInterval(thread, m_Left > 0 && !m_Spent ? kHookInterval : 1);
     }
+}
+
+void ScriptBudget_SetLongRunPoll(ScriptBudgetPoll poll) {
+    g_Poll = poll;
 }
 
 void ScriptBudget_SetRunLimit(int64_t instructions) {

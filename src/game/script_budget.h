@@ -28,6 +28,13 @@ inline constexpr int64_t kScriptRunWallLimitMs = 5000;
 // runs scripts by the thousand, such as a fuzzing harness, lowers it. Values below 1 read as 1.
 void ScriptBudget_SetRunLimit(int64_t instructions);
 int64_t ScriptBudget_GetRunLimit();
+// Called from the hook on the run's thread once a run has taken kScriptRunPollAfterMs, then at
+// most every kScriptRunPollEveryMs: the program takes in its window events there, so that a close
+// request made during a long run is heard before the run ends. Null (the default) calls nothing.
+using ScriptBudgetPoll = void (*)();
+inline constexpr int64_t kScriptRunPollAfterMs = 200;
+inline constexpr int64_t kScriptRunPollEveryMs = 100;
+void ScriptBudget_SetLongRunPoll(ScriptBudgetPoll poll);
 // Where the run in progress was at its last recorded check ("script at fs/script/Stage1.lua:12"),
 // or that none is placed; safe from any thread.
 void ScriptBudget_DescribeRunning(char* text, size_t size);

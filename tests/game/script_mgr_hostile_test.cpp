@@ -421,6 +421,28 @@ TEST_F(ScriptMgrHostileTest, WorkInTheLibraryCountsAgainstTheRunLimit) {
     }
 }
 
+int g_Polls = 0;
+
+void CountPoll() {
+    ++g_Polls;
+}
+
+// A run that takes long calls the program's poll from its hook (the program takes in its window
+// events there, so that a close is heard during the run); short runs do not.
+TEST_F(ScriptMgrHostileTest, ALongRunCallsTheLongRunPollAndShortRunsDoNot) {
+    HangGuard guard("poll");
+    struct RestorePoll {
+        ~RestorePoll() { ScriptBudget_SetLongRunPoll(nullptr); }
+    } restore;
+    ScriptBudget_SetLongRunPoll(CountPoll);
+    g_Polls = 0;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(RunScriptString("local n = 0 for i = 1, 1000 do n = n + i end"));
+    EXPECT_EQ(g_Polls, 0);
+    // Half a second of processor time, which a run's wall-clock time is never shorter than.
+    ASSERT_TRUE(RunScriptString("local t = os.clock() while os.clock() - t < 0.5 do end"));
+    EXPECT_GE(g_Polls, 1);
+}
+
 TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {
     HangGuard guard("refused starts");
     const std::string running = m_Folder.Write("running.lua", "while true do coroutine.yield() end\n");
