@@ -26,12 +26,12 @@ TEST(StuckStageQuit, SigtermWhileAFrameIsStuckInAScriptEndsTheProgramNamingTheLi
     ASSERT_TRUE(run.Prepare());
     std::ofstream(run.Program() / "fs/script/Stage1.lua", std::ios::binary | std::ios::trunc)
         << "coroutine.yield()\n"
-           "local s = ('x'):rep(2^24)\n"
-           "function TraversalCoroutine() while true do local u = s .. s end end\n"
+           "S = ('x'):rep(2^24)\n"
+           "function TraversalCoroutine() while true do local u = S .. S end end\n"
            "print('stuck: the frame starts')\n"
-           "while true do local u = s .. s end\n";
+           "while true do local u = S .. S end\n";
     StageRunPlay play;
-    play.stopAtOutput = "stuck: the frame starts";
+    play.stopAtLog = "stuck: the frame starts";
     // The signal comes a fraction of a second into the frame: the watchdog ends the program 3 s
     // later, seconds before the frame would end. The bound only keeps a broken run from stalling
     // the test (RunStageOne gives a stopped program 20 s).
@@ -40,7 +40,7 @@ TEST(StuckStageQuit, SigtermWhileAFrameIsStuckInAScriptEndsTheProgramNamingTheLi
     ASSERT_FALSE(result.timedOut) << result.terminal;
     ASSERT_TRUE(WIFEXITED(result.status)) << "ended by signal " << WTERMSIG(result.status) << "\n" << result.terminal;
     EXPECT_EQ(WEXITSTATUS(result.status), 0) << result.terminal;
-    EXPECT_NE(result.terminal.find("stuck: the frame starts"), std::string::npos) << result.terminal;
+    EXPECT_NE(result.log.find("stuck: the frame starts"), std::string::npos) << result.log;
     EXPECT_NE(result.terminal.find("quit: SIGTERM and the frame did not end within 3.0 s; the program ends (running: "
                                    "script at fs/script/Stage1.lua:5)\n"),
               std::string::npos)
