@@ -12,6 +12,7 @@
 #include "game/script_budget.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/quit_watchdog.h"
+#include "platform/win32/window_events.h"
 
 int AppEntry(int argc, char** argv) {
     if (!arena::Init()) return 1;
@@ -43,6 +44,8 @@ int AppEntry(int argc, char** argv) {
     if (app->Create(GetModuleHandleA(nullptr)) < 0) VoErrorTrap("MyApp::Create failed");
     // After the window layer's handlers are in place, which the watchdog's run in front of.
     QuitWatchdog_Install(ScriptBudget_DescribeRunning);
+    // A long script run takes in the window's events, so that a close arms the watchdog.
+    ScriptBudget_SetLongRunPoll(win32::PumpWindowEvents);
     const int32_t result = app->Run();
 
     AppEntry_Finish();

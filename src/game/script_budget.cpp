@@ -12,9 +12,15 @@ extern "C" {
 
 namespace {
 
-// Instructions between two hook calls: a hook call costs little beside this many instructions,
-// and an instruction that copies a long string cannot be repeated long between two checks.
+// Instructions between two hook calls: a hook call costs little beside this many instructions.
 constexpr int32_t kHookInterval = 1000;
+// Instructions that each copy or compare a long string (a `..` whose result exists already, a
+// comparison of long strings: work nothing charges) can make kHookInterval of them take seconds;
+// once the time between two calls passes kSlowHookMs the calls come every kSlowHookInterval
+// instructions instead, so the wall-clock bound and the recorded position lag a fraction of a
+// second at most.
+constexpr int64_t kSlowHookMs = 20;
+constexpr int32_t kSlowHookInterval = 10;
 
 // The budget of the run in progress; null between runs. The hook stays on the threads between
 // runs (and on the coroutines scripts create, which inherit it) and does nothing then.
@@ -33,6 +39,11 @@ char g_Position[128] = "";
 uint32_t g_HookCalls = 0;
 // Hook calls between two recordings: a position is cheap, but not free.
 constexpr uint32_t kRecordEvery = 8;
+// The running budget's last hook call, and the interval the calls come at now.
+int64_t g_LastHookMs = 0;
+int32_t g_Interval = kHookInterval;
+ScriptBudgetPoll g_Poll = nullptr;
+int64_t g_NextPollMs = 0;
 
 void RecordPosition(lua_State* thread) {
     lua_Debug where;
@@ -44,7 +55,17 @@ void RecordPosition(lua_State* thread) {
 }
 
 void BudgetHook(lua_State* thread, lua_Debug*) {
-    if (g_RunningBudget != nullptr && ++g_HookCalls % kRecordEvery == 0) RecordPosition(thread);
+    if (g_RunningBudget != nullptr) {
+        const int64_t now = NowMs();
+        const bool slow = now - g_LastHookMs > kSlowHookMs;
+        g_LastHookMs = now;
+        g_Interval = slow ? kSlowHookInterval : kHookInterval;
+        if (slow || ++g_HookCalls % kRecordEvery == 0) RecordPosition(thread);
+        if (g_Poll != nullptr && now >= g_NextPollMs) {
+            g_NextPollMs = now + kScriptRunPollEveryMs;
+            g_Poll();
+        }
+    }
     ScriptBudget::Charge(thread, lua_gethookcount(thread));
 }
 
@@ -63,7 +84,7 @@ void ScriptBudget::Charge(lua_State* thread, int32_t instructions) {
     }
     budget->m_Left -= instructions;
     if (budget->m_Left > 0 && !budget->m_Spent && NowMs() - budget->m_StartMs <= kScriptRunWallLimitMs) {
-        if (instructions != kHookInterval) SetHookInterval(thread, kHookInterval);
+        if (instructions != g_Interval) SetHookInterval(thread, g_Interval);
         return;
     }
     Stop(thread);
@@ -76,6 +97,13 @@ void ScriptBudget::ChargeWork(lua_State* thread, int64_t units) {
     if (units > 0) budget->m_Left = units < budget->m_Left ? budget->m_Left - units : 0;
     if (budget->m_Left > 0 && !budget->m_Spent && NowMs() - budget->m_StartMs <= kScriptRunWallLimitMs) return;
     Stop(thread);
+}
+
+void ScriptBudget::ChargeAllocation(size_t bytes) {
+    ScriptBudget* budget = g_RunningBudget;
+    if (budget == nullptr) return;
+    const int64_t units = static_cast<int64_t>(bytes / kScriptBytesPerUnit);
+    budget->m_Left = units < budget->m_Left ? budget->m_Left - units : 0;
 }
 
 bool ScriptBudget::IsSpent() {
@@ -122,6 +150,9 @@ void ScriptBudget::Enter(lua_State* thread) {
         m_StartMs = NowMs();
         g_RunningBudget = this;
         g_HookCalls = 0;
+        g_LastHookMs = m_StartMs;
+        g_Interval = kHookInterval;
+        g_NextPollMs = m_StartMs + kScriptRunPollAfterMs;
         // Setting the hook also restarts the thread's count.
         SetHookInterval(thread, kHookInterval);
         return;
@@ -131,6 +162,10 @@ void ScriptBudget::Enter(lua_State* thread) {
     if (lua_gethook(thread) != BudgetHook || (lua_gethookmask(thread) & LUA_MASKCOUNT) == 0) {
         SetHookInterval(thread, m_Left > 0 && !m_Spent ? kHookInterval : 1);
     }
+}
+
+void ScriptBudget_SetLongRunPoll(ScriptBudgetPoll poll) {
+    g_Poll = poll;
 }
 
 void ScriptBudget_SetRunLimit(int64_t instructions) {

@@ -27,7 +27,10 @@ void* LimitedAlloc(void* data, void* ptr, size_t osize, size_t nsize) {
     }
     if (nsize > osize && uint64_t{account->inUse} - osize + nsize > g_MemoryLimit) return nullptr;
     void* block = std::realloc(ptr, nsize);
-    if (block != nullptr) account->inUse = account->inUse - osize + nsize;
+    if (block == nullptr) return nullptr;
+    account->inUse = account->inUse - osize + nsize;
+    // What the caller fills or copies into the new bytes is work no instruction count sees.
+    if (nsize > osize) ScriptBudget::ChargeAllocation(nsize - osize);
     return block;
 }
 

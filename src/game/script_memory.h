@@ -1,6 +1,6 @@
-// The script manager's bounds on what the standard library does in C, out of the instruction
-// budget's reach: a memory limit on the whole state, and string.rep, whose library form repeats
-// its copy loop once a character for as many characters as asked (an empty string as many times,
+// The script manager's bounds on memory: a limit on the whole state, whose allocator also charges
+// the bytes it hands out to the running budget, and string.rep, whose library form repeats its
+// copy loop once a character for as many characters as asked (an empty string as many times,
 // doing nothing for ever), replaced by one that refuses an oversized result before it builds it.
 #pragma once
 
@@ -24,7 +24,8 @@ struct ScriptMemoryAccount {
     size_t inUse = 0;
 };
 
-// A new state whose allocations fail (a Lua "not enough memory" error) past the limit.
+// A new state whose allocations fail (a Lua "not enough memory" error) past the limit and are
+// charged to the running budget (ScriptBudget::ChargeAllocation).
 // Null when the state cannot be made.
 lua_State* ScriptMemory_NewState(ScriptMemoryAccount* account);
 // After the standard libraries: string.rep bounded by kScriptRepLimit.

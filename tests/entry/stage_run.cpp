@@ -72,14 +72,15 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     int attractStarts = 0;
     bool stopped = false;
     while (connected && IsRunning(child) && std::chrono::steady_clock::now() < end) {
-        if (!play.stopAtCapture.empty() && environment.count(kFrameCaptureVariable) != 0 &&
-            HasWholeCapture(environment.at(kFrameCaptureVariable), play.stopAtCapture)) {
+        if ((!play.stopAtCapture.empty() && environment.count(kFrameCaptureVariable) != 0 &&
+             HasWholeCapture(environment.at(kFrameCaptureVariable), play.stopAtCapture)) ||
+            (!play.stopAtLog.empty() && ReadFile(run.Program() / "game.log").find(play.stopAtLog) != std::string::npos)) {
             kill(child.pid, SIGTERM);
             stopped = true;
             break;
         }
         testsupport::ShellPacket packet;
-        if (!shell.Read(&packet, 500) || packet.code != GAME_MSG_ATTRACT_START) continue;
+        if (!shell.Read(&packet, play.stopAtLog.empty() ? 500 : 50) || packet.code != GAME_MSG_ATTRACT_START) continue;
         if (++attractStarts == play.exitAtAttractStart) shell.SendPacket(SHELL_MSG_EXIT);
     }
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());

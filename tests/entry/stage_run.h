@@ -39,6 +39,8 @@ struct StageRunResult {
 struct StageRunPlay {
     bool bothPlayers = false;
     std::string stopAtCapture;
+    // When named, SIGTERM is sent as soon as the program's log holds this text.
+    std::string stopAtLog;
     // Without the automated-test option the game's end does not end the program; the fake shell
     // then sends its exit command once it has been told of this many attract loop starts (each
     // logo screen's start reports one).

@@ -397,9 +397,16 @@ TEST_F(ScriptMgrHostileTest, WorkInTheLibraryCountsAgainstTheRunLimit) {
         // An element and its share of the levels.
         {"local t = {} for i = 1, 2^14 do t[i] = -i end table.sort(t) RESULT = tostring(t[1])", true},
         {"local t = {} for i = 1, 2^17 do t[i] = -i end table.sort(t) RESULT = tostring(t[1])", false},
-        // 16 bytes copied a unit.
-        {"RESULT = tostring(#string.rep('z', 2^23))", true},
+        // 16 bytes copied a unit, and 16 the allocator hands out: a result of 4 MiB is copied
+        // once and allocated twice (the block it is built in, the string).
+        {"RESULT = tostring(#string.rep('z', 2^22))", true},
         {"RESULT = tostring(#string.rep('z', 2^25))", false},
+        // What `..` and table growth copy is charged by the allocator, not by any instruction:
+        // 64 KiB strings made by a few instructions each, or a table of 2^18 new tables.
+        {"local s = ('x'):rep(2^16) for i = 1, 64 do local u = s .. i end RESULT = 'made'", true},
+        {"local s = ('x'):rep(2^16) for i = 1, 4096 do local u = s .. i end RESULT = 'made'", false},
+        {"local t = {} for i = 1, 2^16 do t[i] = true end RESULT = tostring(#t)", true},
+        {"local t = {} for i = 1, 2^18 do t[i] = {} end RESULT = tostring(#t)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -412,6 +419,28 @@ TEST_F(ScriptMgrHostileTest, WorkInTheLibraryCountsAgainstTheRunLimit) {
         EXPECT_EQ(Occurrences(capture, "script stopped: more than 1000000 instructions in one run"), c.fits ? 0 : 1)
             << capture.Text();
     }
+}
+
+int g_Polls = 0;
+
+void CountPoll() {
+    ++g_Polls;
+}
+
+// A run that takes long calls the program's poll from its hook (the program takes in its window
+// events there, so that a close is heard during the run); short runs do not.
+TEST_F(ScriptMgrHostileTest, ALongRunCallsTheLongRunPollAndShortRunsDoNot) {
+    HangGuard guard("poll");
+    struct RestorePoll {
+        ~RestorePoll() { ScriptBudget_SetLongRunPoll(nullptr); }
+    } restore;
+    ScriptBudget_SetLongRunPoll(CountPoll);
+    g_Polls = 0;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(RunScriptString("local n = 0 for i = 1, 1000 do n = n + i end"));
+    EXPECT_EQ(g_Polls, 0);
+    // Half a second of processor time, which a run's wall-clock time is never shorter than.
+    ASSERT_TRUE(RunScriptString("local t = os.clock() while os.clock() - t < 0.5 do end"));
+    EXPECT_GE(g_Polls, 1);
 }
 
 TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {

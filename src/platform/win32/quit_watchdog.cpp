@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 
+// The signal that armed the watchdog, or kCloseRequest.
+constexpr int kCloseRequest = -1;
 volatile sig_atomic_t g_Signal = 0;
 struct sigaction g_Previous[2];
 std::atomic<QuitWatchdogDescribe> g_Describe{nullptr};
@@ -51,7 +53,10 @@ void Watch() {
     char line[384];
     const int length = std::snprintf(line, sizeof(line),
                                      "quit: %s and the frame did not end within %.1f s; the program ends (running: %s)\n",
-                                     signal == SIGINT ? "SIGINT" : "SIGTERM", g_Grace.load(), running);
+                                     signal == kCloseRequest ? "a window close"
+                                     : signal == SIGINT      ? "SIGINT"
+                                                             : "SIGTERM",
+                                     g_Grace.load(), running);
     if (length > 0) {
         const size_t bytes = static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1;
         // Straight to the descriptors: the main thread may hold any lock of the streams.
@@ -62,6 +67,10 @@ void Watch() {
 }
 
 }  // namespace
+
+void QuitWatchdog_ArmForClose() {
+    if (g_Signal == 0) g_Signal = kCloseRequest;
+}
 
 void QuitWatchdog_NoteFrame() {
     g_Frames.fetch_add(1, std::memory_order_relaxed);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/win32/debug_output.h"
+#include "platform/win32/quit_watchdog.h"
+#include "platform/win32/window_events.h"
 #include "util/memory/address_sanitizer.h"
 
 #if defined(VO_ASAN)
@@ -53,8 +55,27 @@ struct DriverAllocations {
 #endif
 };
 
+// Called as each event enters SDL's queue, on the thread that pumps or pushes it: a close
+// request arms the quit watchdog then, even when the frame loop reads the queue much later.
+int WatchCloseRequests(void*, SDL_Event* event) {
+    if (event->type == SDL_QUIT ||
+        (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE)) {
+        QuitWatchdog_ArmForClose();
+    }
+    return 0;
+}
+
+void WatchCloseRequestsOnce() {
+    static bool watching = false;
+    if (!watching) {
+        SDL_AddEventWatch(WatchCloseRequests, nullptr);
+        watching = true;
+    }
+}
+
 bool EnsureVideo() {
     DriverAllocations scope;
+    WatchCloseRequestsOnce();
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
@@ -381,6 +402,12 @@ int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 namespace win32 {
+
+void PumpWindowEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    WatchCloseRequestsOnce();
+    SDL_PumpEvents();
+}
 
 void* GetSdlWindow(HWND window) {
     return IsWindow(window) ? window->sdl : nullptr;

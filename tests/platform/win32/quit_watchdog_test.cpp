@@ -1,8 +1,9 @@
-// The quit watchdog in a child process: a loop stuck in a frame is ended after the grace with
-// status 0 and one line naming what ran; a loop that goes on ending frames, or that hears the
+// The quit watchdog in a child process: a loop stuck in a frame when a signal or a window close
+// comes is ended after the grace with status 0 and one line naming what ran; a loop that goes on ending frames, or that hears the
 // request through the handler installed before the watchdog, ends the program itself.
 #include "platform/win32/quit_watchdog.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "platform/win32/window_events.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ struct ChildRun {
     bool ended = false;
 };
 
-// Forks `body` (which never returns), sends SIGTERM once it runs, and collects its output; a
+// Forks `body` (which never returns), sends `signal` (none for 0) once it runs, and collects its output; a
 // child that outlives a generous bound is killed and reported as not ended.
 template <class Body>
 ChildRun RunChild(int signal, Body body) {
@@ -89,6 +92,39 @@ TEST(QuitWatchdog, AStuckLoopEndsAfterTheGraceNamingWhatRan) {
         EXPECT_NE(run.output.find("quit: " + name +
                                   " and the frame did not end within 0.1 s; the program ends (running: script at "
                                   "stage.lua:42)\n"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
+// A close request entering SDL's queue while the frame is stuck (taking in events, as a long
+// script run does) arms the watchdog as a signal does.
+TEST(QuitWatchdog, AWindowCloseDuringAStuckFrameEndsTheProgramAfterTheGrace) {
+    for (const Uint32 type : {Uint32{SDL_QUIT}, Uint32{SDL_WINDOWEVENT}}) {
+        SCOPED_TRACE(type);
+        const ChildRun run = RunChild(0, [type] {
+            // Video without GL or a display: enough for SDL's queue.
+            if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+                setenv("SDL_VIDEODRIVER", "dummy", 1);
+                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(97);
+            }
+            win32::PumpWindowEvents();
+            QuitWatchdog_Install(Describe, 0.1);
+            [[maybe_unused]] const ssize_t w = write(STDOUT_FILENO, "r", 1);
+            SDL_Event close{};
+            close.type = type;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            if (SDL_PushEvent(&close) != 1) _exit(98);
+            for (;;) {
+                win32::PumpWindowEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        ASSERT_TRUE(run.ended) << run.output;
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_NE(run.output.find("quit: a window close and the frame did not end within 0.1 s; the program ends "
+                                  "(running: script at stage.lua:42)\n"),
                   std::string::npos)
             << run.output;
     }
