@@ -95,9 +95,13 @@ std::map<int, double> DigestHitPoints(const std::string& line) {
     return health;
 }
 
-testing::AssertionResult ShowsBossLivesFalling(const std::vector<std::string>& lines) {
+// The digests from the bosses' waves to the stage's end only: other stages' enemies may use the ids.
+testing::AssertionResult ShowsBossLivesFalling(const std::vector<std::string>& lines, int64_t from) {
     std::map<int, std::vector<double>> lives;
-    for (const std::string& line : lines) {
+    int64_t end = FindLine(lines, "stage3: end", from);
+    if (end < 0) end = static_cast<int64_t>(lines.size());
+    for (int64_t i = from; i < end; ++i) {
+        const std::string& line = lines[static_cast<size_t>(i)];
         if (line.rfind("digest: ", 0) != 0) continue;
         for (const auto& [id, hp] : DigestHitPoints(line)) lives[id].push_back(hp);
     }
@@ -121,6 +125,7 @@ testing::AssertionResult ShowsBossLivesFalling(const std::vector<std::string>& l
 testing::AssertionResult ShowsBossesThroughTheirPhases(const std::vector<std::string>& lines) {
     int64_t at = FindLine(lines, "stage3: bosses", 0);
     if (at < 0) return testing::AssertionFailure() << "no \"stage3: bosses\" line\n" << StageLines(lines);
+    const int64_t bosses = at;
     for (const BossMilestones& boss : kBosses) {
         std::vector<BossStep> steps = {{"created"}};
         steps.insert(steps.end(), boss.phases.begin(), boss.phases.end());
@@ -140,7 +145,7 @@ testing::AssertionResult ShowsBossesThroughTheirPhases(const std::vector<std::st
                                                    << life << "%, not at " << step.ceiling << "% or below";
         }
     }
-    return ShowsBossLivesFalling(lines);
+    return ShowsBossLivesFalling(lines, bosses);
 }
 
 }  // namespace entrytest

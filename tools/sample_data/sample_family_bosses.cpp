@@ -65,13 +65,18 @@ local function BossShootTo(id, percent)
   return reached()
 end
 
--- Waits until the enemy is created, at most `frames` frames; true when it is.
-local function BossWaitCreated(id, frames)
+-- Waits until `ended()` holds, at most `frames` frames; true when it does.
+local function BossWaitUntil(ended, frames)
   for frame = 1, frames do
-    if EnemyIsCreated(id) then return true end
+    if ended() then return true end
     coroutine.yield()
   end
-  return EnemyIsCreated(id)
+  return ended()
+end
+
+-- Waits until the enemy is created, at most `frames` frames; true when it is.
+local function BossWaitCreated(id, frames)
+  return BossWaitUntil(function() return EnemyIsCreated(id) end, frames)
 end
 
 -- Creates the boss at its place and says so; false (said too) when it was not created. Damage

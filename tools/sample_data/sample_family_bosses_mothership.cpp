@@ -44,11 +44,7 @@ local MOTHERSHIP_CORE_MARK_RADIUS = 1.5
 
 -- Waits (bounded) until the core is broken; true when it is.
 local function MotherShipCoreBroken(core)
-  for frame = 1, BOSS_PHASE_FRAMES do
-    if ArticleIsCoreBroken(core) then return true end
-    coroutine.yield()
-  end
-  return ArticleIsCoreBroken(core)
+  return BossWaitUntil(function() return ArticleIsCoreBroken(core) end, BOSS_PHASE_FRAMES)
 end
 
 -- The mothership flies in hidden, shows itself with its life gauge and its cores; each core

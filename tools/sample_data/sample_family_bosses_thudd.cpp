@@ -112,11 +112,7 @@ end
 
 -- Bounded wait for one of the robot's own moves (its fall, the camera's flight) to end.
 local function ThuddWaitFor(ended)
-  for frame = 1, THUDD_FALL_FRAMES do
-    if ended() then return true end
-    coroutine.yield()
-  end
-  return ended()
+  return BossWaitUntil(ended, THUDD_FALL_FRAMES)
 end
 
 local function ThuddRobotPhases()
