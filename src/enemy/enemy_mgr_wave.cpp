@@ -4,12 +4,15 @@
 #include <list>
 #include <vector>
 
+#include "enemy/boss/echopulse_car_form.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
+#include "enemy/enemy_form_humanoid.h"
 #include "enemy/enemy_mgr.h"
 #include "enemy/entity_pose_prefetch.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "physics/rigid_body.h"
 #include "player/enemy_hit_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/entity/entity_obj.h"
@@ -29,6 +32,50 @@ KaVector WaveNodePosition(const EntityObj* main, int32_t node, const KaMatrix& e
     KaMatrixMultiplyAffine(&world, &pose, &enemyWorld);
     return KaVector{world.m[12], world.m[13], world.m[14], 1.0f};
 }
+
+// The bosses whose forms take their life from shots on the hit volumes of their body-part tables.
+bool IsBossAimedAtHitVolume(int32_t type) {
+    switch (type) {
+        case 12:  // THUDD
+        case 13:  // THUDD_TANK
+        case 14:  // SANDTYRANNUS
+        case 16:  // TYRANTOR
+        case 17:  // TYRANTOR_ROBOT
+        case 19:  // ECHOPULSE
+        case 49:  // CAR_ECHOPULSE
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The boss's first hit volume: the lowest part id's of a humanoid form, the lower box of the
+// boss's vehicle; null when it has none.
+const RigidBody* BossHitVolume(const EnemyForm* form) {
+    if (const auto* car = dynamic_cast<const EnemyForm_CAR_ECHOPULSE*>(form)) return car->GetBox(0);
+    const auto* humanoid = dynamic_cast<const EnemyForm_Humanoid*>(form);
+    if (humanoid == nullptr) return nullptr;
+    for (const auto& [part, body] : humanoid->GetPartBodies())
+        if (body != nullptr) return body;
+    return nullptr;
+}
+
+// The centre of the boss's first hit volume: a boss's attack-mark anchor is its model's root,
+// which stands at its feet, often outside every volume. False when it has none.
+bool BossHitVolumeCentre(const Enemy* enemy, KaMatrix* world) {
+    if (!IsBossAimedAtHitVolume(enemy->GetTypeId())) return false;
+    const RigidBody* body = BossHitVolume(enemy->GetForm());
+    if (body == nullptr) return false;
+    const D3DXMATRIX m = body->GetWorldMatrix();
+    KaMatrixIdentity(world);
+    world->m[12] = m._41;
+    world->m[13] = m._42;
+    world->m[14] = m._43;
+    return true;
+}
+
+// The mothership has no hit volumes of its own (its cores are articles, aimed at as such).
+constexpr int32_t kMotherShipType = 15;
 
 const char* WavePercentGlobal(int32_t ownerType) {
     switch (ownerType) {
@@ -145,7 +192,7 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
     auto append = [&](const Enemy* enemy, const KaMatrix& world) {
-        if (!enemy->IsKillable() || !(enemy->GetHitPoints() > 0.0f)) return;
+        if (!enemy->IsKillable() || !(enemy->GetHitPoints() > 0.0f) || enemy->GetTypeId() == kMotherShipType) return;
         const float d = WaveLength(world.m[12] - eye.x, world.m[13] - eye.y, world.m[14] - eye.z);
         if (d <= range) points->push_back(D3DXVECTOR4(world.m[12], world.m[13], world.m[14], 1.0f));
     };
@@ -199,7 +246,7 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
                     enemy->GetWorldMatrix(&enemyWorld);
                     enemy->GetForm()->GetBodyPartWorldMatrix(2, &part);
                     KaMatrixMultiplyAffine(&world, &enemyWorld, &part);
-                } else {
+                } else if (!BossHitVolumeCentre(enemy, &world)) {
                     AttackMarkAnchorWorldMatrix(anchors[i].entity, anchors[i].node, anchors[i].local, &world);
                 }
                 append(enemy, world);

@@ -12,11 +12,17 @@ namespace sampledata {
 
 namespace {
 
-// Shared by the bosses' waves: a boss's phase lasts until auto play shoots its attack mark down
-// or its frames run out, so that every wave returns by itself.
+// Shared by the bosses' waves: a boss takes its life from the players' shots on its hit volumes,
+// and each phase lasts until its life has fallen to the phase's threshold or its frames run out,
+// so that every wave returns by itself. Bosses with no hit volumes of their own (the tower, the
+// mothership) and JoltCrest, which shots cannot kill, go by their attack marks or cores instead.
 constexpr const char* kBossHelpers = R"(
 local BOSS_MARK_FRAMES = 600
 local BOSS_FALL_FRAMES = 120
+local BOSS_PHASE_FRAMES = 900
+
+-- The bosses seen defeated, by id: a defeated boss may leave before its wave looks again.
+local BossDown = {}
 
 local function BossSay(boss, what)
   print("stage3: " .. boss .. " " .. what)
@@ -27,32 +33,67 @@ local function BossLife(id)
   return string.format("%.0f", math.max(0, EnemyGetHP(id)))
 end
 
--- Waits until the enemy is created, at most `frames` frames; true when it is.
-local function BossWaitCreated(id, frames)
-  for frame = 1, frames do
-    if EnemyIsCreated(id) then return true end
-    coroutine.yield()
-  end
-  return EnemyIsCreated(id)
+-- The boss's life left as a share of its full life, in percent.
+local function BossLifePercent(id)
+  local full = EnemyGetMaxHP(id)
+  if not (full > 0) then return 0 end
+  return math.max(0, EnemyGetHP(id)) * 100 / full
 end
 
--- Creates the boss at its place and says so; false (said too) when it was not created. Shots do
--- not take a boss's life: its phases end with its marks, and the script takes its life for them.
--- (So auto play aims at the marks alone, not at the boss's middle.)
--- A boss on a path (bank, path) is placed by its path instead.
+local function BossSeenDown(id)
+  if EnemyIsCreated(id) and EnemyIsDefeated(id) then BossDown[id] = true end
+  return BossDown[id] == true
+end
+
+-- Says that a phase starts, with the life the boss has at it.
+local function BossPhase(id, boss, what)
+  BossSay(boss, string.format("%s, life %.0f%%", what, BossLifePercent(id)))
+end
+
+-- Waits while the players shoot the boss until its life has fallen to `percent` of its full life
+-- (0: until it is defeated), at most BOSS_PHASE_FRAMES frames; true when it has.
+local function BossShootTo(id, percent)
+  local function reached()
+    if BossSeenDown(id) then return true end
+    if not EnemyIsCreated(id) then return false end
+    return percent > 0 and BossLifePercent(id) <= percent
+  end
+  for frame = 1, BOSS_PHASE_FRAMES do
+    if reached() or not EnemyIsCreated(id) then break end
+    coroutine.yield()
+  end
+  return reached()
+end
+
+-- Waits until `ended()` holds, at most `frames` frames; true when it does.
+local function BossWaitUntil(ended, frames)
+  for frame = 1, frames do
+    if ended() then return true end
+    coroutine.yield()
+  end
+  return ended()
+end
+
+-- Waits until the enemy is created, at most `frames` frames; true when it is.
+local function BossWaitCreated(id, frames)
+  return BossWaitUntil(function() return EnemyIsCreated(id) end, frames)
+end
+
+-- Creates the boss at its place and says so; false (said too) when it was not created. Damage
+-- stays as the boss's form sets it. A boss on a path (bank, path) is placed by its path instead.
 local function BossCreate(id, type, boss, x, y, z, bank, path)
   if bank then EnemyCreate(id, type, bank, path) else EnemyCreate(id, type) end
   if not BossWaitCreated(id, 10) then
     BossSay(boss, "not created")
     return false
   end
-  EnemySetEnableDamage(id, false)
   if not bank then EnemySetPos(id, x, y, z) end
   BossSay(boss, "created")
   return true
 end
 
--- Takes `percent` of the boss's full life, at most what it has left.
+-- Takes `percent` of the boss's full life, at most what it has left: for a boss whose life the
+-- script keeps (the tower), with damage switched on for the call alone.
 local function BossTakeLife(id, percent)
   EnemySetEnableDamage(id, true)
   EnemySetDamagePercent(id, percent)
@@ -60,7 +101,7 @@ local function BossTakeLife(id, percent)
 end
 
 -- An attack mark on the boss's part for auto play to shoot, with a hit sphere of its own (of
--- `radius`: a boss's parts need not have hit volumes); true when it went down in time.
+-- `radius`); true when it went down in time.
 local function BossShootMark(id, part, hp, radius)
   EnemyCreateAttackMark(id, part, ATTACK_MARK_AROUND_ONE, hp, 0, 0, BOSS_MARK_FRAMES, radius, 100, true, 10,
     false)
@@ -77,11 +118,11 @@ end
 -- The boss's end: once its life is gone it is defeated; it stays a moment, then the script takes
 -- it away. Without a defeat the line says so and the boss is removed all the same.
 local function BossFinish(id, boss)
-  if EnemyIsCreated(id) and EnemyIsDefeated(id) then
+  if BossSeenDown(id) then
     BossSay(boss, "defeated")
     Wait(BOSS_FALL_FRAMES)
   else
-    BossSay(boss, "not defeated")
+    BossSay(boss, "not defeated, life " .. (EnemyIsCreated(id) and BossLife(id) or "gone"))
   end
   EnemyRemove(id)
   WaitGone({id}, BOSS_FALL_FRAMES)

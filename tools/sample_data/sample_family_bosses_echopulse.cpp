@@ -1,8 +1,8 @@
 // EchoPulse, the vehicle boss with its tentacles: its stage bank (the vehicle, a tentacle, the
 // robot on foot, its pulse and their motions) and its wave. The robot sends out its pulse and
-// strikes at the players until auto play shoots its shoulders down; it turns into the vehicle,
-// which raises five tentacles, each falling when its mark is shot down; wounded, the vehicle
-// bares its body for the last mark.
+// strikes at the players until their shots on its hit volumes have taken half its life; it turns
+// into the vehicle, which raises five tentacles, each falling when its mark is shot down;
+// wounded, the vehicle bares its hull to the shots that take the rest.
 #include "datakit/xw_container_writer.h"
 #include "sample_data/sample_family_bosses.h"
 
@@ -106,11 +106,10 @@ local ECHOPULSE_CAR_ID = 399
 local ECHOPULSE_MARK_HP = 10
 local ECHOPULSE_MARK_RADIUS = 0.8
 local ECHOPULSE_STRIKE_DAMAGE = 3
--- Its shoulders on foot (BODY_PART_ECHOPULSE_LEFT_SHOULDER, _RIGHT_SHOULDER), its tentacles
--- (BODY_PART_ECHOPULSE_TENTACLE1-5), and the vehicle's hull (part 1).
-local ECHOPULSE_SHOULDERS = { 257, 258 }
+-- Its life (in percent) when it changes into the vehicle, and the vehicle's tentacles
+-- (BODY_PART_ECHOPULSE_TENTACLE1-5), each shot down by its own mark.
+local ECHOPULSE_CHANGES_AT = 50
 local ECHOPULSE_TENTACLES = { 374, 375, 376, 377, 378 }
-local ECHOPULSE_HULL = 1
 local ECHOPULSE_TENTACLE_RISE_FRAMES = 30
 
 local function EchoPulseShootAll(id, parts)
@@ -130,23 +129,26 @@ local function EchoPulseWaves()
   SetExParams(ECHOPULSE_STRIKE_DAMAGE)
   EnemyAttack(id, 0)
   SetExParams()
-  BossSay("echopulse", "phase pulse")
-  local down = EchoPulseShootAll(id, ECHOPULSE_SHOULDERS)
+  BossPhase(id, "echopulse", "phase pulse")
+  -- On foot it changes into the vehicle once the shots have taken its life to a share.
+  local down = BossShootTo(id, ECHOPULSE_CHANGES_AT)
   if down then
     EnemyTransform(id, ENEMY_CAR_ECHOPULSE, 0)
     Wait(1)
-    BossSay("echopulse", "phase vehicle " .. EnemyGetFormName(id))
+    BossPhase(id, "echopulse", "phase vehicle " .. EnemyGetFormName(id))
+    -- Its tentacles shield the hull: until they are down only their marks can be shot.
+    EnemySetEnableDamage(id, false)
     EnemyCallProc(id, ENEMY_PROC_START_TENTACLE_ATTACK)
     Wait(ECHOPULSE_TENTACLE_RISE_FRAMES)
-    BossSay("echopulse", "phase tentacles")
+    BossPhase(id, "echopulse", "phase tentacles")
     down = EchoPulseShootAll(id, ECHOPULSE_TENTACLES)
+    EnemySetEnableDamage(id, true)
   end
   if down then
     EnemyCallProc(id, ENEMY_PROC_BIG_WOUNDED)
-    BossSay("echopulse", "phase wounded")
-    down = EchoPulseShootAll(id, { ECHOPULSE_HULL })
+    BossPhase(id, "echopulse", "phase wounded")
+    down = BossShootTo(id, 0)
   end
-  if down then EnemyForceReduceHpToPercent(id, 0) end
   BossFinish(id, "echopulse")
   -- The vehicle also comes on in its own right, as a stage may bring it: created, it stands a
   -- moment and the script takes it off.

@@ -1,6 +1,7 @@
 // The mothership: its resident bank (the ship on which its thrusters hang, its tail and the two
-// cores' models) and its wave. The ship has no hit volumes of its own: each core auto play shoots
-// down (an attack mark on the ship) takes its share of the ship's life, as a broken core does.
+// cores' models) and its wave. The ship has no hit volumes of its own: its two cores are articles
+// beside its hulls, and each core whose attack mark the players shoot down breaks and takes its
+// share of the ship's life.
 #include "sample_data/sample_family_bosses.h"
 
 namespace sampledata {
@@ -34,11 +35,20 @@ testsupport::BankLists MotherShipBankLists(int32_t) {
 constexpr const char* kMotherShipWavesLua = R"(
 local ENEMY_MOTHERSHIP = 15
 local MOTHERSHIP_ID = 301
-local MOTHERSHIP_CORES = 2
-local MOTHERSHIP_CORE_HP = 20
+local ARTICLE_SMALL_CORE = 17
+-- The cores' article ids and their places beside the ship's hulls.
+local MOTHERSHIP_CORES = { { 311, -4, 5, -26 }, { 312, 4, 5, -26 } }
+-- Each core is broken by its attack mark: the core's own life running out would only blow it up.
+local MOTHERSHIP_CORE_MARK_HP = 15
+local MOTHERSHIP_CORE_MARK_RADIUS = 1.5
 
--- The mothership flies in hidden, shows itself with its life gauge, and loses a share of its
--- life with each core shot down, the last one its end.
+-- Waits (bounded) until the core is broken; true when it is.
+local function MotherShipCoreBroken(core)
+  return BossWaitUntil(function() return ArticleIsCoreBroken(core) end, BOSS_PHASE_FRAMES)
+end
+
+-- The mothership flies in hidden, shows itself with its life gauge and its cores; each core
+-- broken takes half its life (the share given to the core), the last one its end.
 local function MotherShipWaves()
   local id = MOTHERSHIP_ID
   if not BossCreate(id, ENEMY_MOTHERSHIP, "mothership", 0, 5, -30) then return end
@@ -47,12 +57,22 @@ local function MotherShipWaves()
   MotherShip_Show()
   MotherShip_CreateHpGauge()
   MotherShip_ShowHpGauge()
-  BossSay("mothership", "shows itself")
-  for core = 1, MOTHERSHIP_CORES do
-    if not BossShootMark(id, BODY + core, MOTHERSHIP_CORE_HP, 3) then break end
-    BossTakeLife(id, 100 / MOTHERSHIP_CORES)
-    BossSay("mothership", "core " .. core .. " broken, life " .. BossLife(id))
+  for _, core in ipairs(MOTHERSHIP_CORES) do
+    SetExParams(100 / #MOTHERSHIP_CORES, 0)
+    ArticleCreate(core[1], ARTICLE_SMALL_CORE)
+    SetExParams()
+    ArticleSetPosition(core[1], core[2], core[3], core[4])
+    ArticleCallProc(core[1], ARTICLE_PROC_CORE_APPEAR)
+    ArticleCreateAttackMark(core[1], 0, ATTACK_MARK_AROUND_ONE, MOTHERSHIP_CORE_MARK_HP, BOSS_PHASE_FRAMES,
+      MOTHERSHIP_CORE_MARK_RADIUS, 500, true)
   end
+  BossPhase(id, "mothership", "shows itself")
+  for number, core in ipairs(MOTHERSHIP_CORES) do
+    if not MotherShipCoreBroken(core[1]) then break end
+    BossPhase(id, "mothership", "core " .. number .. " broken")
+  end
+  BossSeenDown(id)
+  for _, core in ipairs(MOTHERSHIP_CORES) do ArticleRemoveArticle(core[1]) end
   MotherShip_HideHpGauge()
   MotherShip_DestroyHpGauge()
   BossFinish(id, "mothership")
@@ -61,6 +81,13 @@ end
 
 constexpr const char* kMotherShipTuningLua = R"(ENEMY_MOTHERSHIP_HP = 200
 ENEMY_MOTHERSHIP_SCORE = 5000
+ARTICLE_SMALL_CORE_HP = 100
+ARTICLE_SMALL_CORE_SCORE = 1000
+-- A broken core shakes the camera: frequency, amplitude, attenuation and frames.
+CORE_ATTACKMARK_CAM_SHAKE_FREQUENCY = 20
+CORE_ATTACKMARK_CAM_SHAKE_AMPLITUDE = 0.5
+CORE_ATTACKMARK_CAM_SHAKE_ATTENUATION = 0.9
+CORE_ATTACKMARK_CAM_SHAKE_FRAME = 10
 )";
 
 }  // namespace

@@ -1,8 +1,8 @@
 // SandTyrannus, the desert boss with its cannons: its stage bank (a figure of its body-part
 // table's bones, a falling piece, the motions of its attack phases) and its wave. The script fills
 // its phase table; the boss idles, opens and fires its left and then its right cannons, each side
-// broken off when its cannon's mark is shot down, turns and roars, and goes down with its left
-// leg and its head.
+// broken off when the players' shots have taken its life to that side's threshold, turns and
+// roars, and goes down with its left leg and its head.
 #include "sample_data/sample_family_bosses.h"
 
 namespace sampledata {
@@ -84,16 +84,15 @@ void WriteSandTyrannusBank(SampleWriter& out) {
 constexpr const char* kSandTyrannusWavesLua = R"(
 local ENEMY_SANDTYRANNUS = 14
 local SANDTYRANNUS_ID = 307
-local SANDTYRANNUS_MARK_HP = 15
-local SANDTYRANNUS_MARK_RADIUS = 1.5
 local SANDTYRANNUS_PIECE = 1
 local SANDTYRANNUS_IDLE, SANDTYRANNUS_FIRE, SANDTYRANNUS_ROAR, SANDTYRANNUS_FALL = 2, 3, 4, 5
 local SANDTYRANNUS_PHASE_FRAMES = 120
 -- Its attack phases: idling, the left cannons, the right cannons, the roar.
 local ST_IDLE, ST_LEFT, ST_RIGHT, ST_ROAR = 2, 12, 14, 8
 -- The cannons' barrels (BODY_PART_SANDTYRANNUS_LEFT_CANNON1_B, _RIGHT_CANNON1_B), its left leg
--- and its head.
+-- and its head, and the life (in percent) at which each breaks.
 local ST_LEFT_CANNON, ST_RIGHT_CANNON, ST_LEFT_LEG, ST_HEAD = 209, 215, 247, 2
+local ST_BREAKS_AT = { [ST_LEFT_CANNON] = 80, [ST_RIGHT_CANNON] = 60, [ST_LEFT_LEG] = 40, [ST_HEAD] = 0 }
 
 local function SandTyrannusPhaseTable()
   SandTyrannus_SetAttackPhaseMotionInfo(ST_IDLE, true, BANK_SandTyrannus, SANDTYRANNUS_IDLE, true, 0, 1)
@@ -121,13 +120,11 @@ local function SandTyrannusEnter(phase)
   return entered
 end
 
--- A part shot down breaks: the boss's script reaction to a mark.
-local function SandTyrannusBreak(id, part, share)
-  if not BossShootMark(id, part, SANDTYRANNUS_MARK_HP, SANDTYRANNUS_MARK_RADIUS) then return false end
+-- A part breaks once the shots have taken the boss's life down to its threshold.
+local function SandTyrannusBreak(id, part)
+  if not BossShootTo(id, ST_BREAKS_AT[part]) then return false end
   SandTyrannus_Injured(part)
-  BossTakeLife(id, share)
-  local life = string.format("%.0f", math.max(0, SandTyrannus_GetHp()))
-  BossSay("sandtyrannus", "part " .. part .. " broken, life " .. life)
+  BossPhase(id, "sandtyrannus", "part " .. part .. " broken")
   return true
 end
 
@@ -135,7 +132,7 @@ local function SandTyrannusFires(id, phase, part)
   if not SandTyrannusEnter(phase) then return false end
   EnemyStartFeignAttack(id)
   EnemyAttack(id, 0)
-  local broken = SandTyrannusBreak(id, part, 25)
+  local broken = SandTyrannusBreak(id, part)
   EnemyStopFeignAttack(id)
   return broken
 end
@@ -152,8 +149,7 @@ local function SandTyrannusWaves()
     SandTyrannusFires(id, ST_RIGHT, ST_RIGHT_CANNON)
   if down then
     SandTyrannus_Turn(20)
-    down = SandTyrannusEnter(ST_ROAR) and SandTyrannusBreak(id, ST_LEFT_LEG, 25) and
-      SandTyrannusBreak(id, ST_HEAD, 100)
+    down = SandTyrannusEnter(ST_ROAR) and SandTyrannusBreak(id, ST_LEFT_LEG) and SandTyrannusBreak(id, ST_HEAD)
   end
   SandTyrannus_HideHpGauge()
   SandTyrannus_DestroyHpGauge()

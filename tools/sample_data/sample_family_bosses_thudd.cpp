@@ -1,8 +1,8 @@
 // Thudd, the tank-and-robot boss: the tank's and the robot's stage banks (figures of their
 // body-part tables' nodes, the robot's walk) and the wave. The tank charges and fires its cannon
-// until its turret's marks are shot down; it leaves and the robot takes its life over, walks,
-// fires its missiles, loses its launchers and its left arm, falls, and the camera flies to it for
-// its head.
+// until the players' shots on its hit volumes have taken half its life; it leaves and the robot
+// takes its life over, walks, fires its missiles, loses its launchers and its left arm as its
+// life falls, falls itself, and the camera flies to it for the rest.
 #include "sample_data/sample_family_bosses.h"
 
 namespace sampledata {
@@ -80,18 +80,15 @@ local ENEMY_THUDD = 12
 local ENEMY_THUDD_TANK = 13
 local THUDD_TANK_ID = 305
 local THUDD_ID = 306
-local THUDD_MARK_HP = 15
-local THUDD_MARK_RADIUS = 1.5
 local THUDD_WALK = 3
 local THUDD_CAMERA = 4
 local THUDD_CAMERA_FRAMES = 40
 local THUDD_FALL_FRAMES = 300
--- The tank's turret (BODY_PART_THUDD_TANK_CANNON_BARREL, _CANNON_BARBETTE_UP); the robot's
--- launchers (BODY_PART_THUDD_LEFT_MISSILE_LAUNCHER, _RIGHT_), its left forearm and its head.
-local THUDD_TANK_MARKS = { 205, 206 }
-local THUDD_LAUNCHERS = { 153, 159 }
-local THUDD_LEFT_ARM = 15
-local THUDD_HEAD = 2
+-- The tank's life when the robot takes it over, and the robot's when it loses its launchers
+-- (BODY_PART_THUDD_LEFT_MISSILE_LAUNCHER, _RIGHT_) and its left forearm, in percent.
+local THUDD_TANK_LEAVES = 50
+local THUDD_LAUNCHERS = { { 153, 40 }, { 159, 30 } }
+local THUDD_LEFT_ARM, THUDD_ARM_FALLS = 15, 20
 
 -- Called by the forms for every mark shot down.
 function ThuddTank_OnAttackMarkDefeated(part)
@@ -109,22 +106,13 @@ local function ThuddTankPhase()
   Wait(20)
   EnemyAttack(id, 0)
   ThuddTank_StopCharge()
-  BossSay("thudd", "phase tank")
-  for _, part in ipairs(THUDD_TANK_MARKS) do
-    if not BossShootMark(id, part, THUDD_MARK_HP, THUDD_MARK_RADIUS) then return false end
-    BossTakeLife(id, 25)
-    BossSay("thudd", "tank mark " .. part .. " down, life " .. BossLife(id))
-  end
-  return true
+  BossPhase(id, "thudd", "phase tank")
+  return BossShootTo(id, THUDD_TANK_LEAVES)
 end
 
 -- Bounded wait for one of the robot's own moves (its fall, the camera's flight) to end.
 local function ThuddWaitFor(ended)
-  for frame = 1, THUDD_FALL_FRAMES do
-    if ended() then return true end
-    coroutine.yield()
-  end
-  return ended()
+  return BossWaitUntil(ended, THUDD_FALL_FRAMES)
 end
 
 local function ThuddRobotPhases()
@@ -141,25 +129,23 @@ local function ThuddRobotPhases()
   Thudd_CreateHpGauge()
   Thudd_SetRoundStartPos()
   Thudd_IntelligentSetMotion(BANK_M8R, THUDD_WALK)
-  BossSay("thudd", "phase robot, life " .. BossLife(id))
+  BossPhase(id, "thudd", "phase robot")
   EnemyCallProc(id, ENEMY_PROC_CUSTOM_MISSILE_FIRE)
   -- Its gun changes its bullets' pattern and fires a shot past the players.
   EnemyCallProc(id, ENEMY_PROC_THUDD_CHANGE_WEAPON)
   SetExParams(CameraGetCameraPosX() + 3, CameraGetCameraPosY(), CameraGetCameraPosZ(), 1.5)
   EnemyCallProc(id, ENEMY_PROC_FEIGN_ATTACK_TO_COBOT)
   SetExParams()
-  for side, part in ipairs(THUDD_LAUNCHERS) do
-    if not BossShootMark(id, part, THUDD_MARK_HP, THUDD_MARK_RADIUS) then return false end
+  for side, launcher in ipairs(THUDD_LAUNCHERS) do
+    if not BossShootTo(id, launcher[2]) then return false end
     Thudd_HideMissileLauncher(side - 1)
-    BossTakeLife(id, 10)
-    BossSay("thudd", "launcher " .. part .. " down")
+    BossPhase(id, "thudd", "launcher " .. launcher[1] .. " down")
   end
   BossSay("thudd", string.format("phase arm after walking %.1f", Thudd_GetWalkedLength()))
-  if not BossShootMark(id, THUDD_LEFT_ARM, THUDD_MARK_HP, THUDD_MARK_RADIUS) then return false end
+  if not BossShootTo(id, THUDD_ARM_FALLS) then return false end
   Thudd_BodyPartBreak(THUDD_LEFT_ARM, 0, 0.1, 0.1)
   Thudd_HideLeftArm()
-  BossTakeLife(id, 10)
-  BossSay("thudd", "arm down")
+  BossPhase(id, "thudd", "arm down")
   -- Off the ledge: it stands on no motion of its own any more, and falls to the ground.
   Thudd_StartFall()
   Thudd_IntelligentSetMotion(-1, -1)
@@ -168,8 +154,7 @@ local function ThuddRobotPhases()
   Thudd_StartCameraMoveTo(30, 60)
   local flown = ThuddWaitFor(Thudd_IsCameraMoveToEnd)
   BossSay("thudd", string.format("phase camera, ended %s %.1f from it", tostring(flown), Thudd_GetDistanceToCamera()))
-  if not BossShootMark(id, THUDD_HEAD, THUDD_MARK_HP, THUDD_MARK_RADIUS) then return false end
-  BossTakeLife(id, 100)
+  if not BossShootTo(id, 0) then return false end
   BossSay("thudd", "head down")
   return true
 end

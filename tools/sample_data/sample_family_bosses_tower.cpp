@@ -1,7 +1,8 @@
 // The tower: its stage bank (the column, the three pieces mounted on it, the pieces' motions and
-// the camera move that frames it) and its wave. The tower can be shot only on its attack marks,
-// which glide along its rails; each pair shot down ends a phase, in which a piece moves and the
-// tower throws thunder at the players.
+// the camera move that frames it) and its wave. The tower has no hit volumes: it can be shot only
+// on its attack marks, which glide along its rails, and the script takes a share of its life for
+// each one shot down; each pair ends a phase, in which a piece moves and the tower throws thunder
+// at the players.
 #include "sample_data/sample_family_bosses.h"
 
 namespace sampledata {
@@ -67,6 +68,8 @@ local function TowerWaves()
   local id = TOWER_ID
   CameraSetMotion(BANK_Tower, TOWER_CAMERA, true, 20)
   if not BossCreate(id, ENEMY_TOWER, "tower", 0, 0, -45) then return end
+  -- Nothing but its marks can be shot: its life is the script's to take, a share a mark.
+  EnemySetEnableDamage(id, false)
   Tower_CreateHpGauge()
   local marks, down = 0, true
   for phase, parts in ipairs(TOWER_PHASES) do

@@ -1,7 +1,8 @@
 // Tyrantor, the final boss: its stage bank (the tank with its four caterpillars, the robot, its
 // broken and decoy shapes, and their motions) and its wave. The tank idles, fires its cannon and
-// drives at the players until its cannon, machine guns and head are shot down; the robot flickers
-// its decoy, flinches at each mark shot down and fires from its sword; its broken shape falls last.
+// drives at the players, losing its cannon, machine guns and head as the players' shots on its
+// hit volumes take its life; the robot flickers its decoy, flinches at each share of its life lost
+// and fires from its sword; its broken shape falls last.
 #include "sample_data/sample_family_bosses.h"
 
 namespace sampledata {
@@ -73,8 +74,6 @@ local ENEMY_TYRANTOR_ROBOT = 17
 local TYRANTOR_ID = 308
 local TYRANTOR_ROBOT_ID = 309
 local TYRANTOR_BROKEN_ID = 310
-local TYRANTOR_MARK_HP = 15
-local TYRANTOR_MARK_RADIUS = 1
 local TYRANTOR_PHASE_FRAMES = 120
 -- The tank's phases (idling, firing, the two drives of its own entries) and its motions.
 local TY_IDLE, TY_FIRE, TY_DRIVE, TY_CHARGE = 2, 3, 4, 6
@@ -84,8 +83,10 @@ local TY_PATH = 36
 -- Where on its path the tank finds an ice block in its way.
 local TY_STONE_FRAME = 60
 -- The tank's cannon top, its machine guns and its head (BODY_PART_TYRANTOR_CANNON_TOP,
--- _MACHINEGUN_L, _MACHINEGUN_R, _HEAD); the robot's head and upper arms.
+-- _MACHINEGUN_L, _MACHINEGUN_R, _HEAD) and the life (in percent) at which each is shot off; the
+-- robot's head and upper arms.
 local TY_CANNON, TY_GUN_L, TY_GUN_R, TY_HEAD = 325, 326, 327, 317
+local TY_OFF_AT = { [TY_CANNON] = 70, [TY_GUN_L] = 50, [TY_GUN_R] = 30, [TY_HEAD] = 0 }
 local TYR_PARTS = { 2, 11, 12 }
 local TYR_HURT_CODE = 10
 local TYR_SWORD_POWER = 3
@@ -109,11 +110,10 @@ local function TyrantorEnter(phase)
   return entered
 end
 
-local function TyrantorTankMark(id, part, share)
-  if not BossShootMark(id, part, TYRANTOR_MARK_HP, TYRANTOR_MARK_RADIUS) then return false end
-  BossTakeLife(id, share)
+local function TyrantorTankMark(id, part)
+  if not BossShootTo(id, TY_OFF_AT[part]) then return false end
   local life = string.format("%.0f", math.max(0, Tyrantor_GetHp(ENEMY_TYRANTOR)))
-  BossSay("tyrantor", "tank mark " .. part .. " down, life " .. life)
+  BossPhase(id, "tyrantor", "tank part " .. part .. " off at " .. life)
   return true
 end
 
@@ -133,7 +133,7 @@ local function TyrantorTank()
   Tyrantor_EnableCannonRotationByCalcNode(true, 0.05)
   if not (TyrantorEnter(TY_IDLE) and TyrantorEnter(TY_FIRE)) then return false end
   EnemyAttack(id, TY_CANNON_AT_ONCE)
-  if not TyrantorTankMark(id, TY_CANNON, 30) then return false end
+  if not TyrantorTankMark(id, TY_CANNON) then return false end
   -- Driving: its tracks roll and it leans toward the players over an ice block; its machine guns
   -- fire.
   Tyrantor_SetPhaseState(2)
@@ -141,11 +141,11 @@ local function TyrantorTank()
   Tyrantor_AddStone(TY_STONE_FRAME)
   BossSay("tyrantor", "stone dropped, object broken " .. tostring(Tyrantor_ObjectBroken()))
   EnemyStartFeignAttack(id)
-  local down = TyrantorTankMark(id, TY_GUN_L, 20) and TyrantorTankMark(id, TY_GUN_R, 20)
+  local down = TyrantorTankMark(id, TY_GUN_L) and TyrantorTankMark(id, TY_GUN_R)
   EnemyStopFeignAttack(id)
   BossSay("tyrantor", "drove to " .. WorldPos(id) .. ", object broken " .. tostring(Tyrantor_ObjectBroken()))
   if not (down and TyrantorEnter(TY_CHARGE)) then return false end
-  down = TyrantorTankMark(id, TY_HEAD, 100)
+  down = TyrantorTankMark(id, TY_HEAD)
   Tyrantor_HideHpGauge()
   Tyrantor_DestroyHpGauge()
   return down
@@ -169,10 +169,10 @@ local function TyrantorRobot(id, variant, boss, parts)
     SetExParams(CameraGetCameraPosX() + 2, CameraGetCameraPosY(), CameraGetCameraPosZ(), 30)
     EnemyCallProc(id, ENEMY_PROC_EMIT_BULLET_WITH_TARGET)
     SetExParams()
-    if not BossShootMark(id, part, TYRANTOR_MARK_HP, TYRANTOR_MARK_RADIUS) then return false end
+    -- Each part is hurt once the shots have taken its share of the robot's life.
+    if not BossShootTo(id, 100 - 100 * i / #parts) then return false end
     injured(TYR_HURT_CODE, part)
-    BossTakeLife(id, i == #parts and 100 or 100 / #parts)
-    BossSay(boss, "mark " .. part .. " down")
+    BossPhase(id, boss, "part " .. part .. " hurt")
     if i == 1 and variant ~= 2 then TyrantorRobot_SetDecoyLoom() end
   end
   if variant ~= 2 then TyrantorRobot_DestroyHpGauge() end
