@@ -147,28 +147,28 @@ local VEHICLE_FLYERS = {
     end },
 }
 
--- Puts a mark on the flyer's pelvis and waits, at most the fight's frames, until it is shot off;
--- true when it was.
-local function VehicleFlyerMarkShot(id)
-  EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1.5, 100, true, 10, false)
-  local frame = 0
-  while EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) and frame < VEHICLE_FIGHT_FRAMES do
+-- Puts a mark on the flyer's pelvis and waits, at most `frames` frames, until it is shot off;
+-- true when it was, and the frames that are left.
+local function VehicleFlyerMarkShot(id, frames)
+  EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, frames, 1.5, 100, true, 10, false)
+  while EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) and frames > 0 do
     coroutine.yield()
-    frame = frame + 1
+    frames = frames - 1
   end
-  return EnemyIsCreated(id) and EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS)
+  return EnemyIsCreated(id) and EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS), frames
 end
 
 -- The VoidShriek, the boss among the flyers, cannot be hurt by shots on its body: its life is the
 -- script's, and each of its marks shot off takes a third of it. Its next phase comes with each
--- third: it fires, then it hides and shows itself again; the last mark brings it down. False when
--- a mark outstayed the fight.
+-- third: it fires, then it hides and shows itself again; the last mark brings it down. The three
+-- share the fight's frames; false when a mark outstayed them.
 local VEHICLE_BOSS_FLYER_MARKS = 3
 
 local function VehicleBossFlyerFight(id, name)
-  local life = EnemyGetMaxHP(id)
+  local life, frames, shot = EnemyGetMaxHP(id), VEHICLE_FIGHT_FRAMES, false
   for mark = 1, VEHICLE_BOSS_FLYER_MARKS do
-    if not VehicleFlyerMarkShot(id) then return false end
+    shot, frames = VehicleFlyerMarkShot(id, frames)
+    if not shot then return false end
     local left = 100 * (VEHICLE_BOSS_FLYER_MARKS - mark) / VEHICLE_BOSS_FLYER_MARKS
     if mark == VEHICLE_BOSS_FLYER_MARKS then VoidShriekType_Break(10) end
     EnemyForceReduceHpToPercent(id, left)
@@ -197,7 +197,7 @@ local function VehicleFlyer(flyer)
     VoidShriek_CreateHpGauge()
     VehicleSay(name .. " " .. id .. (VehicleBossFlyerFight(id, name) and " breaks apart" or " kept its mark"))
     VoidShriek_DestroyHpGauge()
-  elseif VehicleFlyerMarkShot(id) then
+  elseif VehicleFlyerMarkShot(id, VEHICLE_FIGHT_FRAMES) then
     VoidShriekType_Break(flyer.type)
     VehicleSay(name .. " " .. id .. " breaks apart")
   else
