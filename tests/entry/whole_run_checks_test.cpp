@@ -52,7 +52,9 @@ TEST(WholeRunChecks, AKillableTypeLeftStandingOrAnUnkillableOneDefeatedFails) {
         if (!c.extraLine.empty()) lines.push_back(c.extraLine);
         const testing::AssertionResult result = ShowsEveryKillableTypeDefeated(lines);
         EXPECT_EQ(static_cast<bool>(result), c.named == nullptr) << c.what << ": " << result.message();
-        if (c.named != nullptr) EXPECT_NE(std::string(result.message()).find(c.named), std::string::npos) << c.what;
+        if (c.named != nullptr) {
+            EXPECT_NE(std::string(result.message()).find(c.named), std::string::npos) << c.what;
+        }
     }
 }
 

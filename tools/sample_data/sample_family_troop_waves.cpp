@@ -150,6 +150,7 @@ local VEHICLE_FLYERS = {
 -- Puts a mark on the flyer's pelvis and waits, at most `frames` frames, until it is shot off;
 -- true when it was, and the frames that are left.
 local function VehicleFlyerMarkShot(id, frames)
+  if frames <= 0 then return false, 0 end
   EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, frames, 1.5, 100, true, 10, false)
   while EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) and frames > 0 do
     coroutine.yield()
