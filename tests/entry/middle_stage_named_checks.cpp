@@ -14,7 +14,7 @@ struct NamedType {
 };
 
 constexpr NamedType kNamedTypes[] = {
-    {23, "TUSKFANG", true},      {24, "EVILZEPHYRKIN", true},       {25, "EVILZEPHYRKIN_DECOY", false},
+    {23, "TUSKFANG", true},      {24, "EVILZEPHYRKIN", true},       {25, "EVILZEPHYRKIN_DECOY", true},
     {26, "EVILCRAGWHEEL", true}, {27, "EVILCRAGWHEEL_CHAIN", true}, {28, "EVILVALORIN", false},
     {30, "ELEVATORDOOR", false}, {31, "OFFICEDOOR", false},         {32, "CONTAINER", false},
     {37, "PTERANODON", false},   {39, "ZEPHYRKIN", false},          {40, "CRAGWHEEL", false},
@@ -95,6 +95,16 @@ testing::AssertionResult ShowsNamedFamilyPlayed(const std::vector<std::string>& 
     if (pieces < 0 || pieces >= end || gone < 0 || gone >= end)
         missing += "the chain's 28 pieces did not come and go\n";
     if (within("was not defeated")) missing += "a robot auto play should shoot down stood to the end\n";
+    // The Tuskfang's phases come in order as its life falls under the shots, before its defeat.
+    int64_t at = start;
+    for (const char* step : {"named tuskfang phase 2 at life", "named tuskfang phase 3 at life", "named 23 defeated: id 531"}) {
+        const int64_t next = FindLine(lines, step, at);
+        if (next < 0 || next >= end) {
+            missing += std::string("no \"") + step + "\" after the Tuskfang's earlier steps\n";
+            break;
+        }
+        at = next;
+    }
     if (missing.empty()) return testing::AssertionSuccess();
     return testing::AssertionFailure() << missing << "the family's lines:\n"
                                        << FamilyLines(lines, start, end);

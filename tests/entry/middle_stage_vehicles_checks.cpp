@@ -57,6 +57,12 @@ const char* const kVehicleMilestones[] = {
     "stage2: B2C 441 last shot by a missile: false",
     "stage2: B2C 441 bursts, leaving B2R",
     "stage2: VOIDSHRIEK 451 has shown its script functions",
+    // Its life is the script's: each mark shot off takes a third and moves it on a phase.
+    "stage2: VOIDSHRIEK 451 mark 1 shot off, life 20 of 30",
+    "stage2: VOIDSHRIEK 451 phase 2",
+    "stage2: VOIDSHRIEK 451 mark 2 shot off, life 10 of 30",
+    "stage2: VOIDSHRIEK 451 phase 3",
+    "stage2: VOIDSHRIEK 451 mark 3 shot off, life 0 of 30",
     "stage2: VOIDSHRIEK 451 breaks apart",
     "stage2: AEROLIS 452 has shown its script functions",
     "stage2: AEROLIS 452 breaks apart",

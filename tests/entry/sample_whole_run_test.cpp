@@ -75,6 +75,10 @@ TEST(SampleStages, AutoPlayPlaysStagesOneToFourInOneRunWhoseDigestsRepeat) {
         if (next > at) at = next;
     }
     EXPECT_TRUE(ShowsEveryEnemyTypeCreated(lines));
+    const std::string defeated = DefeatedTypesReport(DefeatedEnemyTypes(lines));
+    std::printf("defeated types: %s\n", defeated.c_str());
+    RecordProperty("defeated_types", defeated);
+    EXPECT_TRUE(ShowsEveryKillableTypeDefeated(lines));
     EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
     EXPECT_TRUE(ShowsVehicleFamily(lines));
     EXPECT_TRUE(ShowsNamedFamilyPlayed(lines));

@@ -1,7 +1,7 @@
 // The named robots, props and actors of the sample set's stage 2: their tuning and waves (their
 // banks are in sample_family_named_banks.cpp). The props, the partner robots, the Pteranodon and
 // the evil Valorin cannot be shot down: each is driven through its procedures and functions and
-// then removed. The evil Zephyrkin with its decoys, the evil Cragwheels with their chain and the
+// then removed. The evil Zephyrkin with a decoy, the evil Cragwheels with their chain and the
 // Tuskfang are defeated by auto play.
 #include "sample_data/sample_family_named.h"
 #include "sample_data/sample_enemy_family.h"
@@ -194,9 +194,11 @@ local function NamedEvilZephyrkin()
   NamedRemove(503)
   EvilZephyrkin_UnbindMissileLauncher()
   EvilZephyrkin_ResetInjure()
+  -- A third decoy stays to be shot down with the robot.
+  NamedCreate(504, NAMED_EVILZEPHYRKIN_DECOY, -2, 0, -10)
   EnemySetEnableDamage(501, true)
   NamedBodyMark(501)
-  NamedFight({501}, NAMED_FIGHT_FRAMES)
+  NamedFight({501, 504}, NAMED_FIGHT_FRAMES)
 end
 
 -- The evil Cragwheels A and B and their chain: hurts on A and B, A's gauge; auto play shoots all
@@ -230,21 +232,46 @@ local function NamedEvilCragwheels()
   EvilCragwheel_DestroyHpGauge()
 end
 
--- The Tuskfang: its gauge, eyes, breath and smoke, a hurt, hiding; auto play shoots it down.
+-- The Tuskfang's phases, by the share of its life the players' shots have left it: at two thirds
+-- its eyes turn and it snorts, at one third it smokes and is hurt.
+local NAMED_TUSKFANG_PHASES = {
+  { life = 2 / 3, show = function()
+      Tuskfang_ChangeEye()
+      Tuskfang_CreateNoseEffect()
+    end },
+  { life = 1 / 3, show = function()
+      Tuskfang_CreateRandomBodySmokeEffect()
+      Tuskfang_Injured(20, 2)
+      if Tuskfang_IsInjuring() then NamedSay("tuskfang hurt") end
+    end },
+}
+
+-- Follows the Tuskfang's life while it stands, moving it on to each phase its life has reached.
+local function NamedTuskfangPhases(id)
+  local phase, max = 1, EnemyGetMaxHP(id)
+  while EnemyIsCreated(id) and not EnemyIsDefeated(id) and phase <= #NAMED_TUSKFANG_PHASES do
+    local hp = EnemyGetHP(id)
+    if hp <= max * NAMED_TUSKFANG_PHASES[phase].life then
+      NamedSay(string.format("tuskfang phase %d at life %d of %d", phase + 1, hp, max))
+      NAMED_TUSKFANG_PHASES[phase].show()
+      phase = phase + 1
+    else
+      coroutine.yield()
+    end
+  end
+end
+
+-- The Tuskfang: its gauge, eyes, hiding; auto play shoots it down through its phases.
 local function NamedTuskfang()
   NamedCreate(531, NAMED_TUSKFANG, 0, 0, -18)
   Tuskfang_CreateHpGauge()
   Tuskfang_SetEnableAutoHideEye(false)
-  Tuskfang_ChangeEye()
-  Tuskfang_CreateNoseEffect()
-  Tuskfang_CreateRandomBodySmokeEffect()
-  Tuskfang_Injured(20, 2)
-  if Tuskfang_IsInjuring() then NamedSay("tuskfang hurt") end
   Tuskfang_Hide()
   Wait(10)
   Tuskfang_Show()
-  Tuskfang_ResetInjure()
+  StartCoroutine(function() NamedTuskfangPhases(531) end)
   NamedFight({531}, NAMED_FIGHT_FRAMES)
+  Tuskfang_ResetInjure()
   Tuskfang_DestroyHpGauge()
 end
 

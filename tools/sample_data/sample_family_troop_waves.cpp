@@ -90,7 +90,8 @@ end
 
 -- A flyer comes in and is driven through its script functions; then it carries a mark on its
 -- pelvis with a hit volume of its own (the flyer itself takes no damage), which auto play shoots;
--- the stage's callback counts the marks defeated, and the flyer breaks apart.
+-- the stage's callback counts the marks defeated, and the flyer breaks apart (the VoidShriek after
+-- three marks, which take its life).
 VEHICLE_FLYER_MARKS_DEFEATED = 0
 
 function VoidShriek_OnAttackMarkDefeated(part)
@@ -128,7 +129,7 @@ local VEHICLE_FLYERS = {
       VehicleFlyerAttacks(id)
       VoidShriek_UnbindChainSaw(0)
       VoidShriek_DestroyHpGauge()
-    end },
+    end, boss = true },
   { id = 452, type = 21, path = 9, show = function(id)
       VoidShriekType_UnBindEyeEffect(21)
       VoidShriekType_BindEyeEffect(21, true)
@@ -146,6 +147,46 @@ local VEHICLE_FLYERS = {
     end },
 }
 
+-- Puts a mark on the flyer's pelvis and waits, at most `frames` frames, until it is shot off;
+-- true when it was, and the frames that are left.
+local function VehicleFlyerMarkShot(id, frames)
+  if frames <= 0 then return false, 0 end
+  EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, frames, 1.5, 100, true, 10, false)
+  while EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) and frames > 0 do
+    coroutine.yield()
+    frames = frames - 1
+  end
+  return EnemyIsCreated(id) and EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS), frames
+end
+
+-- The VoidShriek, the boss among the flyers, cannot be hurt by shots on its body: its life is the
+-- script's, and each of its marks shot off takes a third of it. Its next phase comes with each
+-- third: it fires, then it hides and shows itself again; the last mark brings it down. The three
+-- share the fight's frames; false when a mark outstayed them.
+local VEHICLE_BOSS_FLYER_MARKS = 3
+
+local function VehicleBossFlyerFight(id, name)
+  local life, frames, shot = EnemyGetMaxHP(id), VEHICLE_FIGHT_FRAMES, false
+  for mark = 1, VEHICLE_BOSS_FLYER_MARKS do
+    shot, frames = VehicleFlyerMarkShot(id, frames)
+    if not shot then return false end
+    local left = 100 * (VEHICLE_BOSS_FLYER_MARKS - mark) / VEHICLE_BOSS_FLYER_MARKS
+    if mark == VEHICLE_BOSS_FLYER_MARKS then VoidShriekType_Break(10) end
+    EnemyForceReduceHpToPercent(id, left)
+    VehicleSay(string.format("%s %d mark %d shot off, life %d of %d", name, id, mark, EnemyGetHP(id), life))
+    if mark == 1 then
+      VehicleSay(name .. " " .. id .. " phase 2")
+      VehicleFlyerAttacks(id)
+    elseif mark == 2 then
+      VehicleSay(name .. " " .. id .. " phase 3")
+      VoidShriek_Hide()
+      Wait(10)
+      VoidShriek_Show()
+    end
+  end
+  return true
+end
+
 local function VehicleFlyer(flyer)
   local id = flyer.id
   VehicleSpawn(id, flyer.type, flyer.path)
@@ -153,13 +194,11 @@ local function VehicleFlyer(flyer)
   Wait(120)
   flyer.show(id)
   VehicleSay(name .. " " .. id .. " has shown its script functions")
-  EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1.5, 100, true, 10, false)
-  local frame = 0
-  while not EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) and frame < VEHICLE_FIGHT_FRAMES do
-    coroutine.yield()
-    frame = frame + 1
-  end
-  if EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) then
+  if flyer.boss then
+    VoidShriek_CreateHpGauge()
+    VehicleSay(name .. " " .. id .. (VehicleBossFlyerFight(id, name) and " breaks apart" or " kept its mark"))
+    VoidShriek_DestroyHpGauge()
+  elseif VehicleFlyerMarkShot(id, VEHICLE_FIGHT_FRAMES) then
     VoidShriekType_Break(flyer.type)
     VehicleSay(name .. " " .. id .. " breaks apart")
   else
