@@ -49,7 +49,7 @@ end
 local function EnemyWaves()
   Wave(1, {11, 12}, 2, {{13, ENEMY_SOLDIER, -1.5, 0, -4}}, 5)
   Wave(2, {21, 22}, 3, {{23, ENEMY_SOLDIER, 1.5, 0, -6}}, 6)
-  Wave(3, {31, 32, 33}, 4, {{34, ENEMY_SOLDIER, 0, 0, -5}, {35, ENEMY_E03, 1.5, 0, -10}}, 7)
+  Wave(3, {31, 32, 33}, 4, {{34, ENEMY_SOLDIER, 0, 0, -5}, {35, ENEMY_E03, 2.5, 0, -11}}, 7)
 end
 )";
 }
