@@ -186,6 +186,8 @@ local function PropWaves()
   UISetPlayerInfoDisp(true)
   for i = 1, #PROPS do PropTurn(i) end
   ThrowStone()
+  -- A second apart: the missile comes once the stone's pieces no longer draw the aim.
+  Wait(60)
   LaunchMissile()
 end
 
