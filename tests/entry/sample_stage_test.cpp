@@ -88,8 +88,8 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// With the fixed step the game runs about 4,900 frames (the stage select and loading 320, stage 1's
-// waves 1,700, its result screen 360, the second select and the last stage 360, the final result,
+// With the fixed step the game runs about 5,050 frames (the stage select and loading 320, stage 1's
+// waves 1,850, its result screen 360, the second select and the last stage 360, the final result,
 // name entry, ranking and game over 2,100); on the software renderer a stage frame takes a fifth
 // of a second of CPU time and a 2D screen's a fiftieth, so the run lasts minutes.
 TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
