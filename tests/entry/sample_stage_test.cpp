@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <set>
@@ -20,6 +22,7 @@
 
 #include "app/frame_capture.h"
 #include "app/frame_timer.h"
+#include "cabinet/gun/gun_demo_recording.h"
 #include "program_run.h"
 #include "stage_one_auto_play_checks.h"
 #include "stage_one_enemy_checks.h"
@@ -85,8 +88,8 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// With the fixed step the game runs about 4,900 frames (the stage select and loading 320, stage 1's
-// waves 1,700, its result screen 360, the second select and the last stage 360, the final result,
+// With the fixed step the game runs about 5,050 frames (the stage select and loading 320, stage 1's
+// waves 1,850, its result screen 360, the second select and the last stage 360, the final result,
 // name entry, ranking and game over 2,100); on the software renderer a stage frame takes a fifth
 // of a second of CPU time and a 2D screen's a fiftieth, so the run lasts minutes.
 TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
@@ -222,6 +225,95 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
         EXPECT_TRUE(load >= 0 && load < stageStart) << bank << " not loaded before stage 1 starts";
     }
     EXPECT_TRUE(ShowsNoStageRunFault(log, terminal));
+}
+
+// A gun recording in which player 1 never fires: the aim rests in the middle of the screen, the
+// trigger stays off, and the generators' states differ from frame to frame (auto play still
+// presses START, which the recording leaves alone, so the game begins and continues are taken).
+// The layout is the demo file's, four frames a block.
+void WriteIdleRecording(const std::filesystem::path& path, int frames) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto put64 = [&out](uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) out.put(static_cast<char>((value >> (8 * byte)) & 0xFF));
+    };
+    for (int block = 0; block < frames / GUN_DEMO_FRAMES; ++block) {
+        for (int i = 0; i < 2 * GUN_DEMO_FRAMES; ++i) out.put(static_cast<char>(128));
+        for (int i = 0; i < GUN_DEMO_FRAMES; ++i) out.put(0);  // no trigger, no swing
+        for (uint64_t salt : {0x9E3779B97F4A7C15ull, 0x165667B19E3779F9ull}) {
+            for (int frame = 0; frame < GUN_DEMO_FRAMES; ++frame) {
+                const uint64_t n = static_cast<uint64_t>(block * GUN_DEMO_FRAMES + frame) + 1;
+                put64(n * salt);
+                put64(n * (salt ^ 0xC2B2AE3D27D4EB4Full));
+            }
+        }
+        for (int i = 0; i < 8 + 4 * GUN_DEMO_FRAMES; ++i) out.put(0);  // kept bytes, no swing values
+    }
+}
+
+// Where the grade letter stands from the best ("S", 0) to the lowest ("E", 5); -1 for another.
+int GradeRank(char grade) {
+    const std::string letters = "SABCDE";
+    const size_t at = letters.find(grade);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+// Stage 1 played twice at once on the recording device: once by auto play, once by a player who
+// never fires (a recording replayed in place of the gun). The waves wait for their enemies and
+// the soldiers keep attacking, so the idle player's life runs out and he is offered a continue,
+// while auto play shoots them down, keeps its life, scores more and gets the better grade.
+TEST(SampleStage, APlayerWhoNeverFiresLosesWhereAutoPlayScoresAndGradesBetter) {
+    StageRunFolder shooting("stage_shooting"), idle("stage_idle");
+    for (StageRunFolder* run : {&shooting, &idle}) {
+        ASSERT_TRUE(run->Prepare());
+        // The first minutes' protection keeps a fresh game's life above 0 for a time counted on the
+        // wall clock; a test cannot depend on how fast the machine plays.
+        ASSERT_TRUE(run->AddSetting("1ST MIN GAME PLAY", "OFF"));
+    }
+    // Long enough for stage 1 and its result; the automated test ends when the recording does.
+    const std::filesystem::path recording = idle.Root() / "idle_gun.bin";
+    WriteIdleRecording(recording, 8000);
+    const std::map<std::string, std::string> device = {{kFixedStepVariable, "1"}, {"SDL_VIDEODRIVER", "dummy"}};
+    std::map<std::string, std::string> idleEnvironment = device;
+    idleEnvironment[kGunDemoPlayVariable] = recording.string();
+    std::future<StageRunResult> idleRun =
+        std::async(std::launch::async, [&] { return RunStageOne(idle, idleEnvironment, kRunLimit); });
+    const StageRunResult shot = RunStageOne(shooting, device, kRunLimit);
+    const StageRunResult still = idleRun.get();
+    for (const StageRunResult* result : {&shot, &still}) {
+        ASSERT_FALSE(result->timedOut) << "the program did not end by itself";
+        EXPECT_TRUE(WIFEXITED(result->status) && WEXITSTATUS(result->status) == 0) << "status " << result->status;
+        EXPECT_TRUE(ShowsNoCommonRunFault(result->log, result->terminal));
+        EXPECT_TRUE(ShowsNoStageRunFault(result->log, result->terminal));
+        EXPECT_GE(FindLine(Lines(result->log), "stage1: result over", 0), 0) << "stage 1 did not end";
+    }
+    const std::vector<std::string> idleLines = Lines(still.log), shotLines = Lines(shot.log);
+    EXPECT_GE(FindLine(idleLines, "gun demo replay: 8000 frames", 0), 0) << "the recording was not played";
+
+    // The idle player: hit down to no life in stage 1, then offered a continue.
+    const std::vector<EnemyShotHit> idleHits = EnemyShotHits(idleLines);
+    EXPECT_TRUE(std::any_of(idleHits.begin(), idleHits.end(), [](const EnemyShotHit& hit) {
+        return hit.player == "1" && hit.before > 0 && hit.after == 0;
+    })) << idleHits.size() << " hits; none took player 1's last life";
+    EXPECT_GE(ContinuesOffered(still.packets, 1), 1) << "the idle player was never offered a continue";
+    // Auto play shoots its attackers down and keeps its life through stage 1.
+    EXPECT_GT(PlayerOneLifeInStageOne(shotLines).least, 0) << "auto play lost its life in stage 1";
+    EXPECT_EQ(ContinuesOffered(shot.packets, 1), 0);
+
+    // Stage 1's result, the first one each game reported for player 1.
+    const auto stageOne = [](const StageRunResult& result) {
+        for (const StageResultReport& report : StageResultReports(result.packets))
+            if (report.player == 1) return report;
+        return StageResultReport{};
+    };
+    const StageResultReport best = stageOne(shot), worst = stageOne(still);
+    ASSERT_GE(best.score, 0) << "auto play's game reported no stage result";
+    ASSERT_GE(worst.score, 0) << "the idle player's game reported no stage result";
+    EXPECT_GT(best.score, worst.score);
+    ASSERT_GE(GradeRank(best.grade), 0) << "grade " << best.grade;
+    ASSERT_GE(GradeRank(worst.grade), 0) << "grade " << worst.grade;
+    EXPECT_LT(GradeRank(best.grade), GradeRank(worst.grade))
+        << "auto play's grade " << best.grade << " (" << best.score << " points), the idle player's " << worst.grade
+        << " (" << worst.score << " points)";
 }
 
 // Both players under auto play, the run stopped in the first wave (the stage_camera capture): the

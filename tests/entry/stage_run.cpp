@@ -13,6 +13,7 @@
 #include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
 #include "support/cabinet/fake_shell.h"
+#include "stage_clear_states.h"
 #include "support/data_fs_dir.h"
 
 namespace entrytest {
@@ -38,7 +39,14 @@ testing::AssertionResult StageRunFolder::Prepare() {
     block.m_RankData[kRankEntryCount - 1].score = kLastRankScore;
     if (!SaveRankData(block, ranking.c_str())) return testing::AssertionFailure() << "cannot write " << ranking;
     PlaceBuiltProgram("game", Program());
-    return testing::AssertionSuccess();
+    return SetStageClearStates(*this, {2, 3});
+}
+
+testing::AssertionResult StageRunFolder::AddSetting(const std::string& key, const std::string& value) const {
+    const fs::path settings = Root() / "ShellData/GameSettings.ini";
+    std::ofstream out(settings, std::ios::binary | std::ios::app);
+    out << key << "=" << value << "\n";
+    return out.good() ? testing::AssertionSuccess() : testing::AssertionFailure() << "cannot write " << settings;
 }
 
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
@@ -80,7 +88,9 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
             break;
         }
         testsupport::ShellPacket packet;
-        if (!shell.Read(&packet, play.stopAtLog.empty() ? 500 : 50) || packet.code != GAME_MSG_ATTRACT_START) continue;
+        if (!shell.Read(&packet, play.stopAtLog.empty() ? 500 : 50)) continue;
+        result.packets.push_back(packet);
+        if (packet.code != GAME_MSG_ATTRACT_START) continue;
         if (++attractStarts == play.exitAtAttractStart) shell.SendPacket(SHELL_MSG_EXIT);
     }
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
@@ -109,6 +119,23 @@ bool ParseRankingEntry(const std::string& line, RankingEntryLine* entry) {
     entry->score = std::stoll(match[2].str());
     entry->place = std::stoi(match[3].str());
     return true;
+}
+
+std::vector<StageResultReport> StageResultReports(const std::vector<testsupport::ShellPacket>& packets) {
+    std::vector<StageResultReport> reports;
+    for (const testsupport::ShellPacket& packet : packets) {
+        if (packet.code != GAME_MSG_STAGE_RESULTS || packet.payload.size() < 7) continue;
+        const std::vector<uint8_t>& p = packet.payload;
+        const uint32_t score = (uint32_t{p[3]} << 24) | (uint32_t{p[4]} << 16) | (uint32_t{p[5]} << 8) | p[6];
+        reports.push_back({p[0], static_cast<char>(p[2]), static_cast<int64_t>(score)});
+    }
+    return reports;
+}
+
+int ContinuesOffered(const std::vector<testsupport::ShellPacket>& packets, int player) {
+    return static_cast<int>(std::count_if(packets.begin(), packets.end(), [player](const testsupport::ShellPacket& p) {
+        return p.code == GAME_MSG_CONTINUE_OFFERED && !p.payload.empty() && p.payload[0] == player;
+    }));
 }
 
 std::vector<std::string> DigestLines(const std::string& log) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "support/cabinet/fake_shell.h"
 
 namespace entrytest {
 
@@ -20,8 +21,13 @@ inline constexpr int32_t kLastRankScore = 100;
 class StageRunFolder : public SampleRunFolder {
 public:
     explicit StageRunFolder(const std::string& name = "stage");
-    // The sample set, the settings, the ranking and the program.
+    // The sample set, the settings, the ranking and the program. The configuration marks stages 2
+    // and 3 cleared, so that a run plays stage 1 and then the short last stage; a run of the whole
+    // game sets the clear states again (SetStageClearStates).
     testing::AssertionResult Prepare();
+    // Appends "KEY=VALUE" to the operator settings (ShellData/GameSettings.ini), whose last line
+    // for a key counts.
+    testing::AssertionResult AddSetting(const std::string& key, const std::string& value) const;
 };
 
 struct StageRunResult {
@@ -30,6 +36,7 @@ struct StageRunResult {
     double seconds = 0.0;
     std::string log;       // the program's game.log
     std::string terminal;  // its output and errors
+    std::vector<testsupport::ShellPacket> packets;  // what the game sent the shell, in order
 };
 
 // Who plays the run, and where it ends: auto play for player 1 alone or for both players (player 2
@@ -72,6 +79,17 @@ struct RankingEntryLine {
 };
 // False for a line that is not such an entry.
 bool ParseRankingEntry(const std::string& line, RankingEntryLine* entry);
+
+// A stage result the game reported to the shell (GAME_MSG_STAGE_RESULTS): the player (1 or 2),
+// the grade letter ('S' best to 'E') and the stage's score.
+struct StageResultReport {
+    int player = 0;
+    char grade = '?';
+    int64_t score = -1;
+};
+std::vector<StageResultReport> StageResultReports(const std::vector<testsupport::ShellPacket>& packets);
+// How many times the game offered player `player` (1 or 2) a continue (GAME_MSG_CONTINUE_OFFERED).
+int ContinuesOffered(const std::vector<testsupport::ShellPacket>& packets, int player);
 
 // The log's "digest:" lines, from "digest:" on.
 std::vector<std::string> DigestLines(const std::string& log);

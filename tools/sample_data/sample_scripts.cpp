@@ -30,9 +30,9 @@ AUTO_SELECT_STAGE4_WAIT_TIME = 1
 -- Seconds the players have to shoot a stage's button (select on) before the countdown picks one.
 SELECT_STAGE_WAIT_TIME = 15
 
--- Stages 2 and 3 count as cleared: after stage 1 the game goes on to stage 4, the last.
-STAGE2_CLEAR_STATE = 1
-STAGE3_CLEAR_STATE = 1
+-- No stage counts as cleared: a game plays stages 1 to 4.
+STAGE2_CLEAR_STATE = 0
+STAGE3_CLEAR_STATE = 0
 
 -- The players' hit points: at every entry, their maximum, and the frames of invincibility after
 -- an entry.

@@ -9,55 +9,47 @@ namespace sampledata {
 std::string StageOneEnemyWavesLua() {
     return R"(
 local ENEMY_E03 = 3
--- Frames a soldier may take to raise its gun before it gives up its shot.
+-- Frames a soldier may take to raise its gun before it gives up its shot, and frames it waits
+-- between its attacks.
 local AIM_FRAMES = 60
+local ATTACK_PAUSE = 60
 
--- A soldier of the wave attacks once: it cannot be hurt while it raises its gun (so the player
--- sees the shot come), fires at the player from the attacking state, and can then be shot down.
--- It waits for its creation by the wave and gives up when it is gone or takes too long.
-local function SoldierAttack(id)
-  local frame = 0
-  while not EnemyIsCreated(id) and frame < WAVE_FRAMES do
-    coroutine.yield()
-    frame = frame + 1
-  end
-  if not EnemyIsCreated(id) then return end
-  EnemySetEnableDamage(id, false)
-  EnemyStartFeignAttack(id)
-  frame = 0
-  while EnemyIsCreated(id) and EnemyGetState(id) ~= EFS_ATTACKING and frame < AIM_FRAMES do
-    coroutine.yield()
-    frame = frame + 1
-  end
-  EnemySetEnableDamage(id, true)
-  if EnemyIsCreated(id) and EnemyGetState(id) == EFS_ATTACKING then
+-- A soldier of a wave attacks again and again while it stands: it cannot be hurt while it raises
+-- its gun (so the player sees the shot come), fires at the player from the attacking state, can
+-- then be shot down, and pauses before its next attack. Its wave removes it at the latest when the
+-- wave's time is up, which ends the attacks.
+SoldierAttacks = function(id)
+  while Standing(id) do
+    EnemySetEnableDamage(id, false)
+    EnemyStartFeignAttack(id)
+    local frame = 0
+    while Standing(id) and EnemyGetState(id) ~= EFS_ATTACKING and frame < AIM_FRAMES do
+      coroutine.yield()
+      frame = frame + 1
+    end
+    EnemySetEnableDamage(id, true)
+    if not Standing(id) then return end
+    if EnemyGetState(id) ~= EFS_ATTACKING then
+      print("stage1: soldier " .. id .. " did not take aim")
+      return
+    end
     print("stage1: soldier " .. id .. " (" .. EnemyGetFormName(id) .. ") fires after " .. frame .. " frames")
     EnemyAttack(id, 0)
     EnemyStopFeignAttack(id)
-  else
-    print("stage1: soldier " .. id .. " did not take aim")
+    frame = 0
+    while Standing(id) and frame < ATTACK_PAUSE do
+      coroutine.yield()
+      frame = frame + 1
+    end
   end
 end
 
--- The second kind of soldier joins the last wave beside its first one (far enough apart for their
--- bodies not to land on each other), attacks, and leaves with the wave.
-local function SecondSoldier(id, x, y, z)
-  EnemyCreate(id, ENEMY_E03)
-  EnemySetPos(id, x, y, z)
-  EnemySetState(id, EFS_MOVING)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
-  SoldierAttack(id)
-end
-
+-- The last wave brings the second kind of soldier beside its first one (far enough apart for their
+-- bodies not to land on each other, and far enough back for its aim point to lie in the view).
 local function EnemyWaves()
-  StartCoroutine(function() SoldierAttack(13) end)
-  Wave(1, {11, 12, 13}, 2, {-1.5, 0, -4}, 5)
-  StartCoroutine(function() SoldierAttack(23) end)
-  Wave(2, {21, 22, 23}, 3, {1.5, 0, -6}, 6)
-  StartCoroutine(function() SoldierAttack(34) end)
-  StartCoroutine(function() SecondSoldier(35, 3, 0, -5) end)
-  Wave(3, {31, 32, 33, 34}, 4, {0, 0, -5}, 7)
-  EnemyRemove(35)
+  Wave(1, {11, 12}, 2, {{13, ENEMY_SOLDIER, -1.5, 0, -4}}, 5)
+  Wave(2, {21, 22}, 3, {{23, ENEMY_SOLDIER, 1.5, 0, -6}}, 6)
+  Wave(3, {31, 32, 33}, 4, {{34, ENEMY_SOLDIER, 0, 0, -5}, {35, ENEMY_E03, 2.5, 0, -11}}, 7)
 end
 )";
 }
@@ -94,12 +86,13 @@ end
 std::string EnemyTuningLua() {
     return R"(
 -- The soldiers (E03 reads the E01 keys but its own hit points, score and damage): hit points,
--- the score for a kill and the life an attack takes from the player.
+-- the score for a kill and the life an attack takes from the player. The scores are of the size
+-- the stage result's grades are counted in: a stage shot through reaches a grade above the lowest.
 ENEMY_E01_HP = 10
-ENEMY_E01_SCORE = 100
+ENEMY_E01_SCORE = 15000
 ENEMY_E01_DAMAGE = 8
 ENEMY_E03_HP = 15
-ENEMY_E03_SCORE = 150
+ENEMY_E03_SCORE = 22500
 ENEMY_E03_DAMAGE = 12
 -- Frames between hurt motions (base, growth per hurt, most), between the gun's bursts, of hurt
 -- and damage ignored after an attack, and cut from the attack mark's time by a hit.

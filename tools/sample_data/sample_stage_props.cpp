@@ -186,6 +186,8 @@ local function PropWaves()
   UISetPlayerInfoDisp(true)
   for i = 1, #PROPS do PropTurn(i) end
   ThrowStone()
+  -- A second apart: the missile comes once the stone's pieces no longer draw the aim.
+  Wait(60)
   LaunchMissile()
 end
 
@@ -200,11 +202,11 @@ std::string PropTuningLua() {
 -- Breakable props: hit points by player count and starting difficulty level, and the score.
 BreakableCrate_Difficulty_Tbl = {
   Hp = { { [0] = 10, 10, 10, 10, 10, 10 }, { [0] = 10, 10, 10, 10, 10, 10 } },
-  Score = 50,
+  Score = 7500,
 }
 BreakableOildrum_Difficulty_Tbl = {
   Hp = { { [0] = 15, 15, 15, 15, 15, 15 }, { [0] = 20, 20, 20, 20, 20, 20 } },
-  Score = 80,
+  Score = 12000,
 }
 BreakableGlass_Difficulty_Tbl = {
   Hp = { { [0] = 10, 10, 10, 10, 10, 10 }, { [0] = 10, 10, 10, 10, 10, 10 } },
@@ -212,19 +214,19 @@ BreakableGlass_Difficulty_Tbl = {
 }
 BreakableWood_Difficulty_Tbl = {
   Hp = { { [0] = 4, 4, 4, 4, 4, 4 }, { [0] = 6, 6, 6, 6, 6, 6 } },
-  Score = 60,
+  Score = 9000,
 }
 BreakableStoneSmall_Difficulty_Tbl = {
   Hp = { { [0] = 4, 4, 4, 4, 4, 4 }, { [0] = 6, 6, 6, 6, 6, 6 } },
-  Score = 40,
+  Score = 6000,
 }
 BreakableStoneNormal_Difficulty_Tbl = {
   Hp = { { [0] = 6, 6, 6, 6, 6, 6 }, { [0] = 9, 9, 9, 9, 9, 9 } },
-  Score = 60,
+  Score = 9000,
 }
 BreakableStoneBig_Difficulty_Tbl = {
   Hp = { { [0] = 8, 8, 8, 8, 8, 8 }, { [0] = 12, 12, 12, 12, 12, 12 } },
-  Score = 80,
+  Score = 12000,
 }
 -- The frames a hit effect waits per 50 units from the camera; the blast light of an oil drum's,
 -- a missile's and a stone's explosion; an explosion's size between two camera distances.
@@ -239,10 +241,10 @@ ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 60
 -- Articles: the missile's and the thrown stone's hit points, scores and damage to a player; the
 -- stone's spin and its fall's shape.
 ARTICLE_MISSILE_NORMAL_HP = 3
-ARTICLE_MISSILE_NORMAL_SCORE = 150
+ARTICLE_MISSILE_NORMAL_SCORE = 22500
 ARTICLE_MISSILE_DAMAGE = 10
 ARTICLE_SMALL_DROPSTONE_HP = 3
-ARTICLE_SMALL_DROPSTONE_SCORE = 120
+ARTICLE_SMALL_DROPSTONE_SCORE = 18000
 ARTICLE_STONE_DAMAGE = 10
 STONE_ROTATE_SPEED_MIN = 0.05
 STONE_ROTATE_SPEED_MAX = 0.3

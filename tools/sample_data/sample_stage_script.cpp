@@ -11,7 +11,13 @@ constexpr const char* kStageOneHelpers = R"(-- Stage 1 of the sample set.
 local ENEMY_COMMON = 0
 local ENEMY_SOLDIER = 1
 local BODY = 0x10000
-local WAVE_FRAMES = 90
+-- A wave lasts until its enemies are down, at most WAVE_LIMIT frames: an idle player still
+-- reaches the stage's end, through the soldiers' attacks.
+local WAVE_LIMIT = 600
+-- The time bar of an enemy's attack mark.
+local MARK_FRAMES = 120
+-- The points for an attack mark shot down.
+local MARK_SCORE = 24000
 local SHOT_PERIOD = 30
 -- Long enough for a shot soldier to fall, lie still and fade out.
 local FALLEN_FRAMES = 120
@@ -35,15 +41,19 @@ local function SpawnEnemy(id, path)
   EnemySetMotion(id, BANK_Stage1, 1)
   EnemySetState(id, EFS_MOVING)
   EnemySetPathSpeed(id, 1)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, MARK_FRAMES, 1, MARK_SCORE, false, 10, false)
 end
 
--- A soldier standing at a place of its own in front of the camera, with an attack mark.
-local function SpawnSoldier(id, x, y, z)
-  EnemyCreate(id, ENEMY_SOLDIER)
+-- A soldier of the form standing at a place of its own in front of the camera, with an attack mark.
+local function SpawnSoldier(id, form, x, y, z)
+  EnemyCreate(id, form)
   EnemySetPos(id, x, y, z)
   EnemySetState(id, EFS_MOVING)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, MARK_FRAMES, 1, MARK_SCORE, false, 10, false)
+end
+
+local function Standing(id)
+  return EnemyIsCreated(id) and not EnemyIsDefeated(id)
 end
 
 local function Shoot(id)
@@ -58,42 +68,70 @@ local function WorldPos(id)
   return string.format("%.1f %.1f %.1f", EnemyGetPosInWorldX(id), EnemyGetPosInWorldY(id), EnemyGetPosInWorldZ(id))
 end
 
-local function AllDefeated(ids)
+-- A soldier's attacks while it stands (the enemy waves' piece).
+local SoldierAttacks
+
+-- Whether a path enemy has had its turn: its attack mark shot, or its time up (the enemy has had
+-- its attack). It then leaves the wave.
+local function MarkDone(id)
+  return not EnemyIsAttackMarkExist(id, BODY) or EnemyIsAttackMarkDefeated(id, BODY) or EnemyIsAttackMarkPlayEnded(id, BODY)
+end
+
+-- Whether a wave's enemies are down: its path enemies gone and its soldiers defeated.
+local function AllDown(ids, soldiers)
   for _, id in ipairs(ids) do
-    if EnemyIsAttackMarkExist(id, BODY) and not EnemyIsAttackMarkDefeated(id, BODY) then return false end
+    if EnemyIsCreated(id) then return false end
+  end
+  for _, soldier in ipairs(soldiers) do
+    if Standing(soldier[1]) then return false end
   end
   return true
 end
 
--- A wave: common-form enemies on a path that shoot, and a soldier (the last id) at `soldierAt`.
-local function Wave(number, ids, path, soldierAt, camera)
+-- A wave: common-form enemies `ids` on a path that shoot, and soldiers ({id, form, x, y, z} each)
+-- that attack until they are shot down. It waits for them to be down, at most WAVE_LIMIT frames.
+local function Wave(number, ids, path, soldiers, camera)
   print("stage1: wave " .. number)
   -- The players' HUD (scores and life gauges) for whoever plays by now.
   UISetPlayerInfoDisp(true)
   CameraSetMotion(BANK_Stage1, camera, true, 20)
-  for i, id in ipairs(ids) do
-    if i < #ids then SpawnEnemy(id, path) else SpawnSoldier(id, soldierAt[1], soldierAt[2], soldierAt[3]) end
+  for _, id in ipairs(ids) do SpawnEnemy(id, path) end
+  for _, s in ipairs(soldiers) do
+    SpawnSoldier(s[1], s[2], s[3], s[4], s[5])
+    StartCoroutine(function() SoldierAttacks(s[1]) end)
   end
   local frame = 0
   local from = nil
-  while frame < WAVE_FRAMES and not AllDefeated(ids) do
+  while frame < WAVE_LIMIT and not AllDown(ids, soldiers) do
     if frame % SHOT_PERIOD == SHOT_PERIOD - 1 then
       for _, id in ipairs(ids) do Shoot(id) end
     end
     coroutine.yield()
     frame = frame + 1
     if frame == 1 and EnemyIsCreated(ids[1]) then from = WorldPos(ids[1]) end
-  end
-  if from and EnemyIsCreated(ids[1]) then
-    print("stage1: wave " .. number .. " enemy " .. ids[1] .. " from " .. from .. " to " .. WorldPos(ids[1]))
+    for i, id in ipairs(ids) do
+      if EnemyIsCreated(id) and MarkDone(id) then
+        if i == 1 and from then
+          print("stage1: wave " .. number .. " enemy " .. id .. " from " .. from .. " to " .. WorldPos(id))
+        end
+        EnemyRemove(id)
+      end
+    end
   end
   -- A shot soldier lies until it fades out by itself: its ragdoll comes to rest on the ground.
-  local soldier, lying = ids[#ids], 0
-  while EnemyIsCreated(soldier) and EnemyIsAttackMarkDefeated(soldier, BODY) and lying < FALLEN_FRAMES do
+  local lying = 0
+  local function Lying()
+    for _, s in ipairs(soldiers) do
+      if EnemyIsCreated(s[1]) and EnemyIsDefeated(s[1]) then return true end
+    end
+    return false
+  end
+  while Lying() and lying < FALLEN_FRAMES do
     coroutine.yield()
     lying = lying + 1
   end
   for _, id in ipairs(ids) do EnemyRemove(id) end
+  for _, s in ipairs(soldiers) do EnemyRemove(s[1]) end
   print("stage1: wave " .. number .. " over after " .. frame .. " frames")
 end
 )";

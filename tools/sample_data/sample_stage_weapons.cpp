@@ -26,10 +26,6 @@ local function SpawnTarget(id, x, y, z)
   EnemySetDamageByEnergyWaveEnable(id, true)
 end
 
-local function Standing(id)
-  return EnemyIsCreated(id) and not EnemyIsDefeated(id)
-end
-
 -- Waits while busy() holds, at most `frames` frames; the frames waited.
 local function WaitWhile(busy, frames)
   local frame = 0
@@ -306,7 +302,7 @@ SPECIAL_ITEM_LIFE_TIME = 10
 SPECIAL_ITEM_TO_PLAYER_ROTATE_ACCEL = 1
 SPECIAL_ITEM_TO_PLAYER_SCALE = 1
 SPECIAL_ITEM_TO_PLAYER_START_ROTATE_SPEED = 5
-ITEM_SCORE = 500
+ITEM_SCORE = 75000
 )";
 
 }  // namespace
