@@ -12,7 +12,6 @@
 #include "middle_stage_named_checks.h"
 #include "middle_stage_soldiers_checks.h"
 #include "middle_stage_vehicles_checks.h"
-#include "stage_clear_states.h"
 #include "stage_run.h"
 #include "whole_run_checks.h"
 
@@ -47,8 +46,8 @@ testing::AssertionResult SameDigests(const std::vector<std::string>& first, cons
 TEST(SampleStages, AutoPlayPlaysStagesOneToFourInOneRunWhoseDigestsRepeat) {
     StageRunFolder first("whole_run_first"), second("whole_run_second");
     for (StageRunFolder* run : {&first, &second}) {
-        ASSERT_TRUE(run->Prepare());
-        ASSERT_TRUE(SetStageClearStates(*run, {}));
+        // The configuration as shipped: the default automated run plays every stage.
+        ASSERT_TRUE(run->Prepare(true));
     }
     const std::map<std::string, std::string> environment = {{kFixedStepVariable, "1"}, {"SDL_VIDEODRIVER", "dummy"}};
     std::future<StageRunResult> repeat =

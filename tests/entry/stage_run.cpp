@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 StageRunFolder::StageRunFolder(const std::string& name) : SampleRunFolder(name, testsupport::DataFsDir()) {}
 
-testing::AssertionResult StageRunFolder::Prepare() {
+testing::AssertionResult StageRunFolder::Prepare(bool asShipped) {
     if (testing::AssertionResult written = WriteSampleSet(Program()); !written) return written;
     const fs::path settings = Root() / "ShellData/GameSettings.ini";
     std::string text = ReadFile(settings);
@@ -39,7 +39,7 @@ testing::AssertionResult StageRunFolder::Prepare() {
     block.m_RankData[kRankEntryCount - 1].score = kLastRankScore;
     if (!SaveRankData(block, ranking.c_str())) return testing::AssertionFailure() << "cannot write " << ranking;
     PlaceBuiltProgram("game", Program());
-    return SetStageClearStates(*this, {2, 3});
+    return asShipped ? testing::AssertionSuccess() : SetStageClearStates(*this, {2, 3});
 }
 
 testing::AssertionResult StageRunFolder::AddSetting(const std::string& key, const std::string& value) const {

@@ -21,10 +21,10 @@ inline constexpr int32_t kLastRankScore = 100;
 class StageRunFolder : public SampleRunFolder {
 public:
     explicit StageRunFolder(const std::string& name = "stage");
-    // The sample set, the settings, the ranking and the program. The configuration marks stages 2
-    // and 3 cleared, so that a run plays stage 1 and then the short last stage; a run of the whole
-    // game sets the clear states again (SetStageClearStates).
-    testing::AssertionResult Prepare();
+    // The sample set, the settings, the ranking and the program. Unless `asShipped`, the
+    // configuration marks stages 2 and 3 cleared, so that a run plays stage 1 and then the short
+    // last stage; `asShipped` keeps the configuration the sample set ships, which plays all four.
+    testing::AssertionResult Prepare(bool asShipped = false);
     // Appends "KEY=VALUE" to the operator settings (ShellData/GameSettings.ini), whose last line
     // for a key counts.
     testing::AssertionResult AddSetting(const std::string& key, const std::string& value) const;
