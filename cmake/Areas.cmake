@@ -248,7 +248,14 @@ function(vo_add_test_shards target sources)
   if(DEFINED VO_TEST_FIRST_${target})
     set(first ${VO_TEST_FIRST_${target}})
   endif()
-  set(apart ${alone} ${first})
+  # Tests named in VO_TEST_ELSEWHERE_<target> (GoogleTest names or patterns) are registered in
+  # the other configuration only: the heavy end-to-end runs whose point is the sanitizers run in
+  # ci, those that compare pictures or need release speed in release (CMakeLists.txt).
+  set(elsewhere "")
+  if(DEFINED VO_TEST_ELSEWHERE_${target})
+    set(elsewhere ${VO_TEST_ELSEWHERE_${target}})
+  endif()
+  set(apart ${alone} ${first} ${elsewhere})
   list(LENGTH apart apartCount)
   math(EXPR count "${count} - ${apartCount}")
   set(shardFilter "")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the sanitizer configuration (ci)
-# and in the configuration users run (release). Both share ccache. At its end it prints the wall
-# and CPU time of each phase and how many tests passed in each configuration.
+# and in the configuration users run (release), the two at the same time. Both share ccache. At
+# its end it prints the wall and CPU time of each phase and how many tests passed in each
+# configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,17 +34,17 @@ passed_cases() {
 }
 
 # The CPU seconds (user + system) of this shell's waited-for children so far: `times` must run in
-# this shell (in a command substitution it would see the subshell's children only).
-times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
-record_cpu() { times >"$times_file"; }
+# the shell that waited (each configuration's pipeline below is a subshell, whose `times` counts
+# its own children only, which is what its phases want).
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+record_cpu() { times >"$results/times.$preset"; }
 recorded_cpu() {
   awk 'NR == 2 { s = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] }; printf "%.0f", s }' \
-    "$times_file"
+    "$results/times.$preset"
 }
 
-summary=()
-# Runs a command as a named phase and records its wall and CPU time.
+# Runs a command as a named phase and records its wall and CPU time in the pipeline's summary.
 phase() {
   local name=$1 start=$SECONDS before rc=0
   shift
@@ -52,40 +53,61 @@ phase() {
   "$@" || rc=$?
   record_cpu
   local wall=$((SECONDS - start)) cpu=$(($(recorded_cpu) - before))
-  summary+=("$(printf '%-15s wall %4d:%02d  cpu %5d:%02d' "$name" $((wall / 60)) $((wall % 60)) $((cpu / 60)) $((cpu % 60)))")
-  echo "== ${summary[-1]}"
+  local line
+  line=$(printf '%-15s wall %4d:%02d  cpu %5d:%02d' "$name" $((wall / 60)) $((wall % 60)) $((cpu / 60)) $((cpu % 60)))
+  echo "$line" >>"$results/summary.$preset"
+  echo "== $line"
   return $rc
 }
 
 run_tests() {
-  local preset=$1
-  local rc=0
+  local rc=0 passed
   ctest --preset "$preset" -j "$(nproc)" || rc=$?
-  passed["$preset"]=$(passed_cases "$preset")
-  ((rc == 0)) && return 0
-  only_leak_tracer_failures "$preset" || return 1
-  echo "== $preset: the failures above are LeakSanitizer tracer crashes after passing tests; running them again"
-  if ! ctest --preset "$preset" --rerun-failed; then
+  passed=$(passed_cases "$preset")
+  if ((rc != 0)); then
     only_leak_tracer_failures "$preset" || return 1
-    passed["$preset"]=$((passed[$preset] + $(passed_cases "$preset")))
-    # The tracer crashes again: the tests' own checks passed twice; run them once more with
-    # the leak check off so that their results still count.
-    echo "== $preset: the tracer crashed again; running those tests once more without the leak check"
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ctest --preset "$preset" --rerun-failed || return 1
+    echo "== $preset: the failures above are LeakSanitizer tracer crashes after passing tests; running them again"
+    if ! ctest --preset "$preset" --rerun-failed; then
+      only_leak_tracer_failures "$preset" || return 1
+      passed=$((passed + $(passed_cases "$preset")))
+      # The tracer crashes again: the tests' own checks passed twice; run them once more with
+      # the leak check off so that their results still count.
+      echo "== $preset: the tracer crashed again; running those tests once more without the leak check"
+      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ctest --preset "$preset" --rerun-failed || return 1
+    fi
+    passed=$((passed + $(passed_cases "$preset")))
   fi
-  passed["$preset"]=$((passed[$preset] + $(passed_cases "$preset")))
+  echo "$passed" >"$results/passed.$preset"
 }
 
-declare -A passed
-status=0
+# One configuration's build, then its tests, each line of their output marked with its name.
+pipeline() {
+  preset=$1
+  {
+    phase "build $preset" bash scripts/build.sh "$preset" && phase "tests $preset" run_tests
+  } 2>&1 | sed -u "s/^/[$preset] /"
+}
+
+bash scripts/setup.sh
+# Both configurations build and test at once, so that the machine's cores are busy all the way:
+# a configuration's tests run beside the other's build or tests, and neither's last long entry
+# runs alone. The tests' own time limits allow for the shared cores.
+start=$SECONDS
+pids=()
 for preset in ci release; do
-  echo "== $preset"
-  phase "build $preset" bash scripts/build.sh "$preset" || { status=1; break; }
-  phase "tests $preset" run_tests "$preset" || { status=1; break; }
+  pipeline "$preset" &
+  pids+=($!)
 done
-echo "== time (minutes:seconds)"
-printf '%s\n' "${summary[@]}"
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+echo "== time (minutes:seconds); the configurations ran at the same time"
 for preset in ci release; do
-  [[ -n ${passed[$preset]+x} ]] && echo "$preset: ${passed[$preset]} tests passed"
+  [[ -f $results/summary.$preset ]] && cat "$results/summary.$preset"
+done
+printf 'all             wall %4d:%02d\n' $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60))
+for preset in ci release; do
+  [[ -f $results/passed.$preset ]] && echo "$preset: $(cat "$results/passed.$preset") tests passed"
 done
 exit $status
