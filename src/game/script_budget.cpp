@@ -60,7 +60,7 @@ void BudgetHook(lua_State* thread, lua_Debug*) {
         const bool slow = now - g_LastHookMs > kSlowHookMs;
         g_LastHookMs = now;
         g_Interval = slow ? kSlowHookInterval : kHookInterval;
-        if (slow || ++g_HookCalls % kRecordEvery == 0) RecordPosition(thread);
+        if (slow || ++g_HookCalls % kRecordEvery == 1) RecordPosition(thread);
         if (g_Poll != nullptr && now >= g_NextPollMs) {
             g_NextPollMs = now + kScriptRunPollEveryMs;
             g_Poll();
@@ -153,8 +153,10 @@ void ScriptBudget::Enter(lua_State* thread) {
         g_LastHookMs = m_StartMs;
         g_Interval = kHookInterval;
         g_NextPollMs = m_StartMs + kScriptRunPollAfterMs;
-        // Setting the hook also restarts the thread's count.
-        SetHookInterval(thread, kHookInterval);
+        // The first call comes after a few instructions, so that a run whose every instruction is
+        // slow is placed and held to the wall-clock bound from its start; the calls then come as
+        // that first one finds. Setting the hook also restarts the thread's count.
+        SetHookInterval(thread, kSlowHookInterval);
         return;
     }
     // A nested run on a thread that is already counted keeps its count: restarting it on every
