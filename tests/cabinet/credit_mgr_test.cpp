@@ -18,6 +18,7 @@
 #include "support/cabinet/fake_shell.h"
 #include "support/cabinet/gun_rig.h"
 #include "support/framework/print_capture.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeAutoPlayGame;
 using testsupport::FakeCabinetPlayers;
@@ -36,7 +37,7 @@ class CreditTest : public testing::Test {
 protected:
     explicit CreditTest(const std::string& shellDataIni = "") : m_Rig(false, shellDataIni) {}
     void SetUp() override {
-        ShellMgr_Create(m_Shell.Port());
+        testsupport::CreateSteadyShellLink(m_Shell.Port());
         ASSERT_TRUE(m_Shell.Accept());
         ShellPacket launched;
         ASSERT_TRUE(m_Shell.Read(&launched));
@@ -441,7 +442,7 @@ TEST_F(FreePlayCreditTest, EverythingIsFreeAndTheTextsAreNull) {
 TEST(CreditMgrLateStart, TakesTheCountTheShellSentBeforeIt) {
     FakeSound sound;
     FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     struct Case {
         std::vector<uint8_t> sent;

@@ -9,6 +9,7 @@
 #include "platform/dinput/input_hub.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/framework/print_capture.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using dinput::Hub;
 using testsupport::FakeShell;
@@ -157,7 +158,7 @@ TEST(GunJoystickRecoil, ChangesAreReportedOnceAndARequestLastsOneFrame) {
     dinput::UseScriptedInput(true);
     Hub().Reset();
     FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     ShellPacket packet;
     ASSERT_TRUE(shell.Read(&packet));

@@ -19,6 +19,7 @@
 #include "support/cabinet/fake_shell.h"
 #include "support/cabinet/gun_rig.h"
 #include "support/framework/print_capture.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeModeView;
 using testsupport::FakeShell;
@@ -54,7 +55,7 @@ protected:
     }
     void ConnectShell() {
         m_Shell = std::make_unique<FakeShell>();
-        ShellMgr_Create(m_Shell->Port());
+        testsupport::CreateSteadyShellLink(m_Shell->Port());
         ASSERT_TRUE(m_Shell->Accept());
     }
     // One frame as the game runs it: the keyboard read, the tick, the gun and credit managers.

@@ -18,6 +18,7 @@
 #include "support/cabinet/led_rig.h"
 #include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeGameMgr;
 using testsupport::FakeModeView;
@@ -312,7 +313,7 @@ TEST(LedOuterLights, OneShellMessagePerColourChange) {
     PrintCapture quiet;
     FakeModeView mode(1);
     FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     ShellPacket packet;
     ASSERT_TRUE(shell.Read(&packet));  // launched

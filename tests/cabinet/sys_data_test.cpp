@@ -15,6 +15,7 @@
 #include "support/cabinet/fake_shell.h"
 #include "support/cabinet/manual_clock.h"
 #include "support/framework/print_capture.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeShell;
 using testsupport::ShellPacket;
@@ -46,7 +47,7 @@ protected:
     void SetUp() override {
         ParseOptions({"RI2_Dir"});
         PlayerMgr_SetQueries(&m_Players);
-        ShellMgr_Create(m_Shell.Port());
+        testsupport::CreateSteadyShellLink(m_Shell.Port());
         ASSERT_TRUE(m_Shell.Accept());
         ShellPacket launched;
         ASSERT_TRUE(m_Shell.Read(&launched));

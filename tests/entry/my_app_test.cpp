@@ -13,6 +13,7 @@
 #include "framework/memory/arena.h"
 #include "platform/xaudio2/xaudio2.h"
 #include "support/cabinet/fake_shell.h"
+#include "support/cabinet/steady_shell_link.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(MyApp, MainLoopRunsTheGameThroughItsSlotsAndSendsTheShutdownOnce) {
     ASSERT_TRUE(arena::Init());
     xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Null);
     testsupport::FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
 
     RecordingApp app;

@@ -26,6 +26,7 @@
 #include "support/game/fake_movies.h"
 #include "support/platform/win32/temp_dir.h"
 #include "ui2d/anim/a2d_slots.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeMovies;
 using testsupport::FakeShell;
@@ -73,7 +74,7 @@ protected:
         FrameTimer_Get()->m_DeltaFrames = 1.0f;
         GameSpeed = 1.0f;
         g_CPauseMgr.SetLevel(0);
-        ShellMgr_Create(m_Shell.Port());
+        testsupport::CreateSteadyShellLink(m_Shell.Port());
         ASSERT_TRUE(m_Shell.Accept());
     }
     void TearDown() override {

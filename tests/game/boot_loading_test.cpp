@@ -18,6 +18,7 @@
 #include "scenegfx/font/ka_debug_text.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/framework/print_capture.h"
+#include "support/cabinet/steady_shell_link.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_F(BootLoadingTest, TheBootTaskHandsOverToTheLogo) {
 
 TEST_F(BootLoadingTest, SpriteSetsByLanguageAndTheAssetsLoadedMessage) {
     testsupport::FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     testsupport::ShellPacket packet{};
     ASSERT_TRUE(shell.Read(&packet));  // launched

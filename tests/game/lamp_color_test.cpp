@@ -5,6 +5,7 @@
 #include "game/lamp_color.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/cabinet/manual_clock.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeShell;
 using testsupport::ShellPacket;
@@ -12,7 +13,7 @@ using testsupport::ShellPacket;
 TEST(LampColorReport, SendsTheColourCodeOfEachChangedMask) {
     testsupport::ManualClock clock;
     FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     ShellPacket packet;
     ASSERT_TRUE(shell.Read(&packet));

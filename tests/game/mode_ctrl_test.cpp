@@ -24,6 +24,7 @@
 #include "support/game/bank_fixture.h"
 #include "ui/screens/ui_name_entry.h"
 #include "ui/ui_mgr.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::BankEntry;
 using testsupport::BankFolder;
@@ -306,7 +307,7 @@ TEST_F(ModeCtrlTest, TheAttractLoopAlternatesTutorialAndDemo) {
 
 TEST_F(ModeCtrlTest, TheShellsResetReachesTheController) {
     testsupport::FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     CModeCtrl* ctrl = Make(kPlainTable, MODE_RANKING);
     shell.SendPacket(SHELL_MSG_RESET);

@@ -16,6 +16,7 @@
 #include "support/cabinet/fake_shell.h"
 #include "support/game/fake_managers.h"
 #include "ui/screens/ui_stage_result.h"
+#include "support/cabinet/steady_shell_link.h"
 
 using testsupport::FakeGameMgr;
 using testsupport::FakeShell;
@@ -58,7 +59,7 @@ class StageResultTest : public testing::Test {
 protected:
     void SetUp() override {
         GameStatistics_Create();
-        ShellMgr_Create(m_Shell.Port());
+        testsupport::CreateSteadyShellLink(m_Shell.Port());
         ASSERT_TRUE(m_Shell.Accept());
         g_CPauseMgr.SetLevel(0);
         m_Root = new MlTask(&m_Tasks);

@@ -14,6 +14,7 @@
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "support/cabinet/steady_shell_link.h"
 
 namespace playertest {
 
@@ -159,7 +160,7 @@ void PlayerTest::Settings(const std::string& lines) {
 
 void PlayerTest::OpenShell() {
     m_Shell = std::make_unique<testsupport::FakeShell>();
-    ShellMgr_Create(m_Shell->Port());
+    testsupport::CreateSteadyShellLink(m_Shell->Port());
     ASSERT_TRUE(m_Shell->Accept());
 }
 

@@ -19,6 +19,7 @@
 #include "game/script_mgr.h"
 #include "scenegfx/math/ka_math_types.h"
 #include "ui2d/anim/a2d_manager.h"
+#include "support/cabinet/steady_shell_link.h"
 
 namespace testsupport {
 
@@ -164,7 +165,7 @@ GameMgrRig::GameMgrRig(const std::string& extraGlobals, const std::string& setti
     FrameTimer_SetInvariableRate(60);
     ScriptMgr_Init();
     ScriptMgr_GetInitSignal().Connect(K::UTILITY::Delegate0<void>(&RunConfigScripts));
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     shell.Accept();
     SysData_Create(1920, 1080);
     SysData_Init();

@@ -19,6 +19,7 @@
 #include "ui/ui_fixture.h"
 #include "ui/ui_game_calls.h"
 #include "ui/ui_mgr_entries.h"
+#include "support/cabinet/steady_shell_link.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ TEST_F(NameEntryTest, TwoPlayersCloseOnlyAfterTheSecondConfirmation) {
 
 TEST_F(NameEntryTest, EveryKeyPressSendsOneShellByte) {
     FakeShell shell;
-    ShellMgr_Create(shell.Port());
+    testsupport::CreateSteadyShellLink(shell.Port());
     ASSERT_TRUE(shell.Accept());
     UINameEntry* entry = Open(0);
     Type(entry, 0, "A");
