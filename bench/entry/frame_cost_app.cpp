@@ -128,10 +128,24 @@ void FrameCostApp::ReplayRawFrame() {
     ++m_Replay.replays;
 }
 
+// The counter's own GL calls stay out of the counted and recorded ones.
+void FrameCostApp::CountFragments() {
+    if (!m_Plan.countFragments || m_FragmentsCounted || m_Device == nullptr) return;
+    m_FragmentsCounted = d3d9::CountFragments(m_Device);
+}
+
+// After the last measured frame's present, outside its time: the read waits for its draws.
+void FrameCostApp::KeepFragments() {
+    if (!m_FragmentsCounted || m_Cost.frames != m_Plan.frameCount) return;
+    d3d9::ReadFragmentFrames(m_Device);
+    m_Cost.fragments = d3d9::LastFragmentFrame();
+}
+
 int32_t FrameCostApp::BeginFrame() {
     if (m_Plan.countGlCalls && !m_GlCounted && m_Device != nullptr) {
         m_GlCounted = d3d9::CountGlCalls(m_Device) && d3d9::RecordGlCalls(m_Device);
     }
+    CountFragments();
     if (RecordsRawFrame()) d3d9::gl::SetCallRecording(true);
     if (m_Device != nullptr) m_Device->ResetCallCounts();
     d3d9::gl::ResetCountedCalls();
@@ -253,6 +267,7 @@ int32_t FrameCostApp::EndFrame() {
         m_Cost.glFlushes += d3d9::gl::CountHeldCalls().flushes - m_FrameGlFlushesStart;
         const uint64_t live = EnemyMgr_CollectEnemies().size();
         m_Cost.enemiesLive = m_Cost.frames == 1 ? live : std::min(m_Cost.enemiesLive, live);
+        KeepFragments();
     }
     if (m_Plan.printProfile) {
         std::fprintf(stderr, "frame %llu: %.3f ms, %llu draws, %zu enemies, %llu page faults\n",

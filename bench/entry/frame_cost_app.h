@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "entry/game_frame_phases.h"
 #include "entry/my_app.h"
 #include "frame_cost_sweep.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/gl_fragment_frame.h"
 
 namespace framecost {
 
@@ -51,6 +53,8 @@ struct FrameCost {
     std::array<uint64_t, static_cast<size_t>(d3d9::Call::Count)> eachCall{};  // device calls by entry point
     uint64_t enemiesLive = 0;  // the fewest at any measured frame
     int32_t enemiesMade = 0;
+    // The GL back end's fragment counter's figures of the last measured frame (countFragments).
+    std::optional<d3d9::FragmentFrame> fragments;
 };
 
 // The stretch's other frames, recorded on GL and each replayed once directly after it: their calls
@@ -88,6 +92,8 @@ struct StretchPlan {
     // Count GL calls, and alternate over twice the stretch: a measured frame, then a recorded one
     // replayed for the raw baseline (recording costs time of its own, so no measured frame records).
     bool countGlCalls = false;
+    // Turn the GL back end's fragment counter on and keep the last measured frame's figures.
+    bool countFragments = false;
     bool printProfile = false;  // one line per frame on standard error, for choosing the stretch
     // Every third measured frame writes over more memory than the caches hold before each of its
     // phases (outside the phase's and the frame's time), so that each phase starts as it would
@@ -128,6 +134,8 @@ private:
     void FlushCaches();
 
     void NoteBootFrame(double processEnd);
+    void CountFragments();
+    void KeepFragments();
 
     StretchPlan m_Plan;
     FrameCost m_Cost;
@@ -159,6 +167,7 @@ private:
     std::unique_ptr<CodeSweep> m_CodeFlush;
     bool m_CreditGiven = false;
     bool m_GlCounted = false;
+    bool m_FragmentsCounted = false;
 };
 
 }  // namespace framecost

@@ -10,6 +10,10 @@
 // measured frame is followed by one whose GL calls are recorded and replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
 // the cases the run prints what an added enemy costs each phase, from the sweep.
 //
+// The GL cases turn the back end's fragment counter on (its own GL calls are in neither count nor
+// replay) and give the last measured frame's fragments per pixel and full-screen passes as
+// counters, with the passes by target as a "fragments:" line.
+//
 // BM_Boot times the program from its start to the attract mode's first frame, with the process's
 // CPU time by part, and the run prints GL's time over the recording device's.
 //
@@ -211,12 +215,32 @@ void BM_Boot(benchmark::State& state, Case c) {
                                  {{"wall", boot.wallSeconds * 1e3}, {"cpu", boot.processSeconds * 1e3}});
 }
 
+// The fragment counter's figures of the case's last measured frame: fragments per pixel and
+// full-screen passes as counters and round figures, the passes by target as a line.
+void ReportFragments(benchmark::State& state, const std::string& name, const FrameCost& cost,
+                     std::vector<framecost::PhaseMs>* figures) {
+    if (!cost.fragments) {
+        std::fprintf(stderr, "frame cost: %s: no fragment counts (the GL driver has no pipeline statistics)\n",
+                     name.c_str());
+        return;
+    }
+    const d3d9::FragmentFrame& frame = *cost.fragments;
+    state.counters["fragments_per_pixel"] = frame.PerPixel();
+    state.counters["full_screen_passes"] = frame.PassCount();
+    const double pixels = static_cast<double>(frame.width) * static_cast<double>(frame.height);
+    if (pixels > 0.0) state.counters["full_screen_pass_fragments_per_pixel"] = static_cast<double>(frame.PassFragments()) / pixels;
+    figures->push_back({"fragments_per_pixel", frame.PerPixel()});
+    figures->push_back({"full_screen_passes", static_cast<double>(frame.PassCount())});
+    std::fprintf(stderr, "frame cost: %s: fragments: %s\n", name.c_str(), d3d9::DescribeFragmentFrame(frame).c_str());
+}
+
 void BM_StageFrame(benchmark::State& state, Case c) {
     StretchPlan plan;
     plan.firstFrame = kStretchFirst;
     plan.frameCount = c.device == Device::Gl ? kGlFrames : kRecordingFrames;
     plan.enemies = c.enemies;
     plan.countGlCalls = c.device == Device::Gl;
+    plan.countFragments = c.device == Device::Gl;
     const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
     plan.printProfile = profile != nullptr && std::strcmp(profile, "1") == 0;
     const char* cold = std::getenv("VO_FRAME_COST_COLD_CACHES");
@@ -341,6 +365,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
                 static_cast<double>(replay.calls - replay.replayed - replay.repeats) / replays;
         }
     }
+    if (plan.countFragments) ReportFragments(state, CaseName(c), cost, &figures);
     if (plan.printProfile) {
         for (size_t i = 0; i < cost.eachCall.size(); ++i) {
             if (cost.eachCall[i] == 0) continue;

@@ -29,7 +29,7 @@ public:
 
     // Turns the counter on for the current context; false, said once, when the driver has no
     // fragment-invocation statistics.
-    bool Start(Api& gl) { return Start(gl, 0); }
+    bool Start(Api& gl) { return Start(gl, m_PrintEvery); }
     // As Start, and prints every `printEvery`th frame read (none for 0).
     bool Start(Api& gl, uint64_t printEvery);
     bool On() const { return m_On; }

@@ -165,9 +165,32 @@ TEST_F(GlFragmentCounterTest, ReadsAFrameTwoPresentsLate) {
 // Made without the variable, a device's counter is off: it makes no query and reads no frame.
 // The variable turns it on for the devices made after it; a value that is no number leaves it
 // off. On or off, the GL calls the call counter sees of a frame are the same.
+// Puts the variable back as it was, however the test ends.
+class VariableGuard {
+public:
+    explicit VariableGuard(const char* name) : m_Name(name) {
+        const char* value = std::getenv(name);
+        m_Had = value != nullptr;
+        if (m_Had) m_Value = value;
+    }
+    ~VariableGuard() {
+        if (m_Had) {
+            setenv(m_Name, m_Value.c_str(), 1);
+        } else {
+            unsetenv(m_Name);
+        }
+    }
+    VariableGuard(const VariableGuard&) = delete;
+    VariableGuard& operator=(const VariableGuard&) = delete;
+
+private:
+    const char* m_Name;
+    bool m_Had = false;
+    std::string m_Value;
+};
+
 TEST(GlFragmentCounterSwitch, IsOffUnlessTheVariableAsksForIt) {
-    const char* const saved = std::getenv(d3d9::kFragmentCounterVariable);
-    const std::string kept = saved != nullptr ? saved : "";
+    const VariableGuard guard(d3d9::kFragmentCounterVariable);
     struct Case {
         const char* value;  // null: unset
         bool on;
@@ -180,14 +203,8 @@ TEST(GlFragmentCounterSwitch, IsOffUnlessTheVariableAsksForIt) {
         } else {
             unsetenv(d3d9::kFragmentCounterVariable);
         }
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.Windowed = TRUE;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         IDirect3DDevice9* device = nullptr;
-        if (FAILED(d3d9::CreateGlDevice(pp, nullptr, &device))) {
+        if (FAILED(d3d9::CreateGlDevice(d3d9test::GlTestPresentParameters(kSize), nullptr, &device))) {
             if (d3d9test::GlContextRequired()) FAIL() << "no OpenGL 4.5 core context";
             GTEST_SKIP() << "no OpenGL 4.5 core context";
         }
@@ -219,11 +236,6 @@ TEST(GlFragmentCounterSwitch, IsOffUnlessTheVariableAsksForIt) {
         }
         device->Release();
         EXPECT_EQ(d3d9::LiveFragmentQueries(), 0u) << "released, its queries go";
-    }
-    if (saved != nullptr) {
-        setenv(d3d9::kFragmentCounterVariable, kept.c_str(), 1);
-    } else {
-        unsetenv(d3d9::kFragmentCounterVariable);
     }
 }
 

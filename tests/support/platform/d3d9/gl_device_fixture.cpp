@@ -47,15 +47,20 @@ bool GlContextRequired() {
     return SwitchIsOn(std::getenv("CI")) || SwitchIsOn(std::getenv("VO_REQUIRE_GL"));
 }
 
-void GlDeviceTest::SetUp() {
+D3DPRESENT_PARAMETERS GlTestPresentParameters(UINT size) {
     D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
+    pp.BackBufferWidth = size;
+    pp.BackBufferHeight = size;
     pp.BackBufferFormat = D3DFMT_A8R8G8B8;
     pp.Windowed = TRUE;
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return pp;
+}
+
+void GlDeviceTest::SetUp() {
+    const D3DPRESENT_PARAMETERS pp = GlTestPresentParameters(kSize);
     if (FAILED(d3d9::CreateGlDevice(pp, nullptr, &m_Device))) {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         std::string why = std::string("no OpenGL 4.5 core context with SDL_VIDEODRIVER=") +

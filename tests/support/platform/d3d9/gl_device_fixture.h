@@ -30,6 +30,10 @@ std::vector<D3DCOLOR> ReadTargetColours(IDirect3DDevice9* device, IDirect3DSurfa
 // messages as a test failure) when it does not compile.
 IDirect3DPixelShader9* MakePixelShader(IDirect3DDevice9* device, const char* source, const char* entry);
 
+// The fixture's presentation: a windowed size x size A8R8G8B8 back buffer with a D24S8 depth
+// surface, presented at once.
+D3DPRESENT_PARAMETERS GlTestPresentParameters(UINT size);
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kSize = 64;
