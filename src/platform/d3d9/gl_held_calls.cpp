@@ -127,28 +127,27 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry, kUnseen> {
     static void Invoke(const uint8_t* record) { Make(record, std::index_sequence_for<Args...>{}); }
 };
 
-}  // namespace
-
-void HoldCalls(Api* api) {
+// Routes the table's entry points through the holders that make their calls through `into`.
+template <bool kUnseen>
+void Route(Api* api, Api* into) {
     FlushHeldCalls();  // through the entry points they were held for
-#define VO_GL_HOLD(type, name)                                                                       \
-    if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name, false>::Call) { \
-        Held().target.name = api->name;                                                              \
-        api->name = &Holder<GlCall::name, type, &Api::name, false>::Call;                            \
+#define VO_GL_HOLD(type, name)                                                                         \
+    if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name, kUnseen>::Call) { \
+        into->name = api->name;                                                                        \
+        api->name = &Holder<GlCall::name, type, &Api::name, kUnseen>::Call;                            \
     }
     VO_GL_FUNCTIONS(VO_GL_HOLD)
 #undef VO_GL_HOLD
 }
 
+}  // namespace
+
+void HoldCalls(Api* api) {
+    Route<false>(api, &Held().target);
+}
+
 void HoldCallsUnseen(Api* api) {
-    FlushHeldCalls();
-#define VO_GL_HOLD_UNSEEN(type, name)                                                               \
-    if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name, true>::Call) { \
-        Held().unseen.name = api->name;                                                             \
-        api->name = &Holder<GlCall::name, type, &Api::name, true>::Call;                            \
-    }
-    VO_GL_FUNCTIONS(VO_GL_HOLD_UNSEEN)
-#undef VO_GL_HOLD_UNSEEN
+    Route<true>(api, &Held().unseen);
 }
 
 void FlushHeldCalls() {
