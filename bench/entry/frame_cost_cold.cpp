@@ -105,7 +105,9 @@ void ColdPhaseBegin() {
 void ColdPhaseEnd([[maybe_unused]] const std::string& phase) {
 #ifdef VO_FRAME_COST_CALLGRIND
     CALLGRIND_TOGGLE_COLLECT;
-    CALLGRIND_DUMP_STATS_AT((kDumpPrefix + phase).c_str());
+    // Named before the request: the macro's statements would end a temporary's life before it.
+    const std::string name = kDumpPrefix + phase;
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
 #endif
 }
 
