@@ -8,7 +8,7 @@
 // calls per frame, and the main thread's page faults per frame, per phase and frame end (a render
 // target's storage made at its first draw shows there) and per raw replay on GL. On GL, each
 // measured frame is followed by one whose GL calls are recorded and replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
-// the cases the run prints what an added enemy costs each phase, from the sweep.
+// the cases the run prints what an added enemy costs each phase, from the sweep, and at 1,000.
 //
 // BM_Boot times the program from its start to the attract mode's first frame, with the process's
 // CPU time by part, and the run prints GL's time over the recording device's.
@@ -26,7 +26,7 @@
 // per-enemy table and the boot ratio take the rounds' medians too.
 //
 // A case fails (its child ends with status 1, and so does the run) when the game does not start,
-// or a GL case gets a device that records calls only. --benchmark_out=FILE holds every child's
+// a GL case gets a device that records calls only, or not all of a case's enemies were made. --benchmark_out=FILE holds every child's
 // result, each marked with its round (frame_cost_results.h).
 #include <benchmark/benchmark.h>
 
