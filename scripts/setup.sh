@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   glslang-dev spirv-tools libspirv-cross-c-shared-dev
+  valgrind
 )
 
 missing=()

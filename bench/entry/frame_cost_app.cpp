@@ -10,8 +10,10 @@
 #include <string>
 
 #include "../thread_clock.h"
+#include "frame_cost_cold.h"
 #include "cabinet/credit/credit_mgr.h"
 #include "enemy/enemy_mgr_services.h"
+#include "enemy/script/enemy_script_targets.h"
 #include "game/script_globals.h"
 #include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
@@ -84,25 +86,15 @@ bool FrameCostApp::Measuring() const {
     return InStretch() && (!m_GlCounted || (m_Frame - m_Plan.firstFrame) % 2 == 0);
 }
 
-// With cold caches the measured frames go in threes: a cold one, one that fills the caches again
-// (in neither set: a cold frame's sweeps and misses leave the next frame's start cold as well),
-// and a warm one, after a whole frame of the engine's own work.
-bool FrameCostApp::ColdFrame() const {
-    return m_Plan.coldCaches && Measuring() && m_MeasuredFrames % 3 == 1;
-}
-
-bool FrameCostApp::WarmFrame() const {
-    return !m_Plan.coldCaches || m_MeasuredFrames % 3 == 0;
+// The submission phase issues the device's work: the logic phases are the ones counted cold.
+bool FrameCostApp::ColdPhase(GameFramePhase phase) const {
+    return m_Plan.coldCaches && Measuring() && phase != GameFramePhase::Submit;
 }
 
 void FrameCostApp::FlushCaches() {
     const double start = ThreadSeconds();
-    if (m_DataFlush == nullptr) m_DataFlush = std::make_unique<DataSweep>(CacheFlushBytes());
+    if (m_DataFlush == nullptr) m_DataFlush = std::make_unique<DataSweep>(kColdSweepBytes);
     m_DataFlush->Run();
-    if (m_Plan.coldCode) {
-        if (m_CodeFlush == nullptr) m_CodeFlush = std::make_unique<CodeSweep>(CacheFlushBytes());
-        m_CodeFlush->Run();
-    }
     m_FlushSeconds += ThreadSeconds() - start;
 }
 
@@ -142,6 +134,11 @@ void FrameCostApp::KeepFragments() {
 }
 
 int32_t FrameCostApp::BeginFrame() {
+    // Without a GL context the device falls back to recording calls: its figures are not GL's.
+    if (m_Plan.needsGl && !m_GlDeviceMissing && m_Device != nullptr && m_Device->IsRecording()) {
+        m_GlDeviceMissing = true;
+        SetQuitFlag(1);
+    }
     if (m_Plan.countGlCalls && !m_GlCounted && m_Device != nullptr) {
         m_GlCounted = d3d9::CountGlCalls(m_Device) && d3d9::RecordGlCalls(m_Device);
     }
@@ -224,19 +221,14 @@ int32_t FrameCostApp::EndFrame() {
                                                 d3d9::Call::DrawPrimitiveUP})
                                : 0;
     if (Measuring()) {
-        double logic = 0.0;
         for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
             m_Cost.phaseSeconds[i] += m_FramePhases[i];
             m_Cost.phaseDeviceCalls[i] += m_FramePhaseDeviceCalls[i];
             m_Cost.phaseGlCalls[i] += m_FramePhaseGlCalls[i];
             m_Cost.phaseGlFlushes[i] += m_FramePhaseGlFlushes[i];
             m_Cost.phasePageFaults[i] += m_FramePhasePageFaults[i];
-            if (ColdFrame()) m_Cost.eachColdPhaseSeconds[i].push_back(m_FramePhases[i]);
-            if (WarmFrame()) m_Cost.eachWarmPhaseSeconds[i].push_back(m_FramePhases[i]);
-            if (static_cast<GameFramePhase>(i) != GameFramePhase::Submit) logic += m_FramePhases[i];
+            m_Cost.eachPhaseSeconds[i].push_back(m_FramePhases[i]);
         }
-        if (ColdFrame()) m_Cost.eachColdLogicSeconds.push_back(logic);
-        if (WarmFrame()) m_Cost.eachWarmLogicSeconds.push_back(logic);
         const double frame = end - m_FrameStart - m_FlushSeconds - frameSweep;
         m_Cost.frameEndSeconds += end - endStart - endSweep;
         m_Cost.frameEndPageFaults += endPageFaults;
@@ -245,9 +237,6 @@ int32_t FrameCostApp::EndFrame() {
         const double submission =
             m_FramePhases[static_cast<size_t>(GameFramePhase::Submit)] + (end - endStart - endSweep);
         m_Cost.eachSubmissionSeconds.push_back(submission);
-        if (ColdFrame()) m_Cost.eachColdSubmissionSeconds.push_back(submission);
-        if (WarmFrame()) m_Cost.eachWarmSubmissionSeconds.push_back(submission);
-        ++m_MeasuredFrames;
         ++m_Cost.frames;
         m_Cost.draws += draws;
         m_Cost.pageFaults += framePageFaults;
@@ -280,8 +269,9 @@ int32_t FrameCostApp::EndFrame() {
     return result;
 }
 
-void FrameCostApp::PhaseBegin(GameFramePhase) {
-    if (ColdFrame()) FlushCaches();
+void FrameCostApp::PhaseBegin(GameFramePhase phase) {
+    const bool cold = ColdPhase(phase);
+    if (cold) FlushCaches();
     if (m_Plan.bootOnly) {
         float fraction = 0.0f;
         m_BootShadersPending = !ShaderMgr_GetPrepareProgress(&fraction);
@@ -293,9 +283,11 @@ void FrameCostApp::PhaseBegin(GameFramePhase) {
     m_PhasePageFaultsStart = ThreadPageFaults();
     m_PhaseSweepStart = DrawSweepSeconds();
     m_PhaseStart = ThreadSeconds();
+    if (cold) ColdPhaseBegin();
 }
 
 void FrameCostApp::PhaseEnd(GameFramePhase phase) {
+    if (ColdPhase(phase)) ColdPhaseEnd(GameFramePhase_Name(phase));
     const double end = ThreadSeconds();
     if (m_Plan.bootOnly && !m_Boot.reachedAttract) {
         const double seconds = ProcessSeconds() - m_PhaseProcessStart;
@@ -310,9 +302,22 @@ void FrameCostApp::PhaseEnd(GameFramePhase phase) {
     m_FramePhasePageFaults[i] += ThreadPageFaults() - m_PhasePageFaultsStart;
 }
 
-// Common-form enemies on the stage's three wave paths, moving, as the stage script makes them.
+// Common-form enemies on the stage's three wave paths, moving, as the stage script makes them. They
+// are spawned here rather than by EnemyCreate: the scripts' caps (a frame's creations, the enemies
+// alive) would leave most of a large count unmade.
 void FrameCostApp::MakeEnemies() {
+    if (!RunScriptString("EX_PARAM_NUM = 2 EX_PARAM1 = BANK_Stage1 EX_PARAM2 = 0\n"
+                         "FRAME_COST_BANK = BANK_Stage1\n")) {
+        std::fprintf(stderr, "frame cost: the enemies' script failed\n");
+        return;
+    }
+    const int32_t bank = GetScriptGlobalInt("FRAME_COST_BANK");
+    for (int32_t i = 0; i < m_Plan.enemies; ++i) {
+        EnemyMgr_SpawnEnemy(kFirstEnemyId + i, 0, enemy_script::BankMotion(nullptr, bank, 2 + i % 3), 0, 0, 0, 1, 0,
+                            0, 0, 0, -1);
+    }
     const std::string script =
+        "EX_PARAM_NUM = 0\n"
         "local made = 0\n"
         "for i = 0, " +
         std::to_string(m_Plan.enemies - 1) +
@@ -320,9 +325,6 @@ void FrameCostApp::MakeEnemies() {
         "  local id = " +
         std::to_string(kFirstEnemyId) +
         " + i\n"
-        "  EX_PARAM_NUM = 2 EX_PARAM1 = BANK_Stage1 EX_PARAM2 = 0\n"
-        "  EnemyCreate(id, 0, BANK_Stage1, 2 + i % 3)\n"
-        "  EX_PARAM_NUM = 0\n"
         "  if EnemyIsCreated(id) then\n"
         "    EnemySetMotion(id, BANK_Stage1, 1)\n"
         "    EnemySetState(id, EFS_MOVING)\n"

@@ -34,15 +34,7 @@ struct FrameCost {
     double frameSeconds = 0.0;
     std::vector<double> eachFrameSeconds;  // a frame held up by other work shows in the mean only
     std::vector<double> eachSubmissionSeconds;  // each frame's submission phase and frame end
-    // Each frame's script-to-cleanup phases; with cold caches, the cold frames and the warm ones
-    // (every third measured frame of each).
-    std::vector<double> eachWarmLogicSeconds;
-    std::vector<double> eachColdLogicSeconds;
-    std::vector<double> eachWarmSubmissionSeconds;  // the submission phase and frame end, likewise
-    std::vector<double> eachColdSubmissionSeconds;
-    // Each phase's time in the warm frames and in the cold ones, to show where the cold extra goes.
-    std::array<std::vector<double>, kGameFramePhaseCount> eachWarmPhaseSeconds;
-    std::array<std::vector<double>, kGameFramePhaseCount> eachColdPhaseSeconds;
+    std::array<std::vector<double>, kGameFramePhaseCount> eachPhaseSeconds;
     uint64_t frames = 0;
     uint64_t draws = 0;
     uint64_t pageFaults = 0;  // the main thread's, over the measured frames
@@ -95,13 +87,12 @@ struct StretchPlan {
     // Turn the GL back end's fragment counter on and keep the last measured frame's figures.
     bool countFragments = false;
     bool printProfile = false;  // one line per frame on standard error, for choosing the stretch
-    // Every third measured frame writes over more memory than the caches hold before each of its
-    // phases (outside the phase's and the frame's time), so that each phase starts as it would
-    // after other work: per-enemy costs without the cache's help, beside the warm frames'.
+    // Under callgrind: before each logic phase of every measured frame, write over more memory than
+    // the simulated caches hold (outside the phase's and the frame's time), then count the phase
+    // alone and dump its counts (see frame_cost_cold.h).
     bool coldCaches = false;
-    // The cold frames also run through more code than the instruction caches, the instruction TLB
-    // and the branch predictors hold, as a driver's work between the engine's calls would.
-    bool coldCode = false;
+    // A GL case: a device that records calls only (no GL context came up) ends the run.
+    bool needsGl = false;
     bool bootOnly = false;  // measure the boot and end the program at the attract mode's first frame
 };
 
@@ -119,6 +110,8 @@ public:
     const RawReplay& Replay() const { return m_Replay; }
     const BootCost& Boot() const { return m_Boot; }
     uint64_t FramesRun() const { return m_Frame; }
+    // The device asked for was GL and the one made records calls only.
+    bool GlDeviceMissing() const { return m_GlDeviceMissing; }
 
 private:
     void PhaseBegin(GameFramePhase phase) override;
@@ -129,8 +122,7 @@ private:
     void ReplayRawFrame();
     void MakeEnemies();
     int32_t MeasuredUpdateAndDraw();
-    bool ColdFrame() const;
-    bool WarmFrame() const;
+    bool ColdPhase(GameFramePhase phase) const;
     void FlushCaches();
 
     void NoteBootFrame(double processEnd);
@@ -159,12 +151,11 @@ private:
     uint64_t m_PhaseDeviceCallsStart = 0;
     uint64_t m_PhaseGlCallsStart = 0;
     uint64_t m_PhasePageFaultsStart = 0;
-    uint64_t m_MeasuredFrames = 0;
     double m_FlushSeconds = 0.0;  // of this frame, left out of its time
     double m_FrameSweepStart = 0.0;
     double m_PhaseSweepStart = 0.0;
     std::unique_ptr<DataSweep> m_DataFlush;
-    std::unique_ptr<CodeSweep> m_CodeFlush;
+    bool m_GlDeviceMissing = false;
     bool m_CreditGiven = false;
     bool m_GlCounted = false;
     bool m_FragmentsCounted = false;

@@ -8,7 +8,7 @@
 // calls per frame, and the main thread's page faults per frame, per phase and frame end (a render
 // target's storage made at its first draw shows there) and per raw replay on GL. On GL, each
 // measured frame is followed by one whose GL calls are recorded and replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
-// the cases the run prints what an added enemy costs each phase, from the sweep.
+// the cases the run prints what an added enemy costs each phase, from the sweep, and at 1,000.
 //
 // The GL cases turn the back end's fragment counter on (its own GL calls are in neither count nor
 // replay) and give the last measured frame's fragments per pixel and full-screen passes as
@@ -19,16 +19,19 @@
 //
 // VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch, and
 // the device's calls by entry point.
-// VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every third measured frame
-// (outside the measured time) and reports those frames' logic and each phase (medians) beside the
-// warm ones'; =code also runs through more code than the instruction caches, instruction TLB and
-// branch predictors hold.
+// VO_FRAME_COST_COLD_CACHES=1 runs the selected stage cases of the recording device under
+// callgrind (frame_cost_cold.h) and prints, for each, the data lines its logic phases miss in a
+// 32 MiB last-level cache a frame when each starts cold; GL cases and the boot are left out.
 // VO_FRAME_COST_DRAW_SWEEP_KIB=N (0 to 65536) has the recording device sweep N KiB of data and N
 // KiB of code after each draw, clear, copy and present, outside the measured time: the engine's
 // code as it runs beside a driver's work on the same thread.
 // VO_FRAME_COST_ROUNDS=N (1 to 50) runs the selected cases N times, interleaved (every case, then
 // every case again), and prints each case's headline figures as the median of its rounds; the
 // per-enemy table and the boot ratio take the rounds' medians too.
+//
+// A case fails (its child ends with status 1, and so does the run) when the game does not start,
+// a GL case gets a device that records calls only, or not all of a case's enemies were made. --benchmark_out=FILE holds every child's
+// result, each marked with its round (frame_cost_results.h).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -40,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,7 +53,9 @@
 #include "entry/app_entry.h"
 #include "entry/log_output.h"
 #include "frame_cost_app.h"
+#include "frame_cost_cold.h"
 #include "frame_cost_folder.h"
+#include "frame_cost_results.h"
 #include "frame_cost_summary.h"
 #include "frame_cost_sweep.h"
 #include "framework/app/vorda_application.h"
@@ -71,12 +77,17 @@ constexpr const char* kSummaryVariable = "VO_FRAME_COST_SUMMARY";
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 constexpr const char* kRoundsVariable = "VO_FRAME_COST_ROUNDS";
 constexpr int kMaxRounds = 50;
+constexpr const char* kColdCachesVariable = "VO_FRAME_COST_COLD_CACHES";
+constexpr const char* kNoGlDevice =
+    "no GL device came up (the device records calls only): its figures would not be GL's";
 
 // The stretch of the replay where stage 1 is busiest: wave 1's enemies and soldier on screen with
 // the oil drum (frames counted from the program's first; the profile shows them, and the program
-// ends after the stretch). It starts the frame after the wave is made (frame 929): that frame's
-// creations, and the driver's work on its first draws of them, happen once.
-constexpr uint64_t kStretchFirst = 930;
+// ends after the stretch). The wave is made at frame 929; the added enemies come the frame after
+// (the live-enemy cap of the stage's scripts would refuse the wave beside them) and the stretch
+// starts five frames later, so that neither's creations, nor the driver's first draws of them, are
+// measured.
+constexpr uint64_t kStretchFirst = 935;
 constexpr uint64_t kRecordingFrames = 59;
 // Measured GL frames; each is followed by one recorded for the raw baseline.
 constexpr uint64_t kGlFrames = 20;
@@ -95,6 +106,19 @@ std::vector<Case> AllCases() {
     for (Device device : {Device::Recording, Device::Gl})
         for (int32_t enemies : kEnemyCounts) cases.push_back({device, enemies});
     return cases;
+}
+
+// A case that could not measure what it names: the child's status says so as well as its output.
+bool g_CaseFailed = false;
+
+void FailCase(benchmark::State& state, const std::string& message) {
+    g_CaseFailed = true;
+    state.SkipWithError(message.c_str());
+}
+
+bool ColdCachesAsked() {
+    const char* cold = std::getenv(kColdCachesVariable);
+    return cold != nullptr && std::strcmp(cold, "1") == 0;
 }
 
 double Median(std::vector<double> values) {
@@ -137,8 +161,11 @@ long WholeNumberVariable(const char* name, long fallback, long least, long most)
 }
 
 // The program's entry sequence (AppEntry) with the benchmark's application object.
+// False when the game did not start, or (with *glMissing set) a GL device was asked for and
+// none came up.
 bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost::RawReplay* replay,
-             uint64_t* framesRun, framecost::BootCost* boot = nullptr) {
+             uint64_t* framesRun, bool* glMissing, framecost::BootCost* boot = nullptr) {
+    *glMissing = false;
     if (!arena::Init()) return false;
     VoDebugInitDefaults();
     char programPath[MAX_PATH] = {};
@@ -167,29 +194,32 @@ bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost:
     *cost = app->Cost();
     *replay = app->Replay();
     *framesRun = app->FramesRun();
+    *glMissing = app->GlDeviceMissing();
     if (boot != nullptr) *boot = app->Boot();
     AppEntry_Finish();
     app->DeleteThis();
     LogOutput_Close();
     VoSetDeviceCreateFn(nullptr);
-    return ran;
+    return ran && !*glMissing;
 }
 
 // Time to the attract mode's first frame, from before the device is made.
 void BM_Boot(benchmark::State& state, Case c) {
     StretchPlan plan;
     plan.bootOnly = true;
+    plan.needsGl = c.device == Device::Gl;
     FrameCost cost;
     framecost::RawReplay replay;
     framecost::BootCost boot;
     uint64_t framesRun = 0;
+    bool glMissing = false;
     for (auto _ : state) {
-        if (!RunGame(plan, c.device, &cost, &replay, &framesRun, &boot)) {
-            state.SkipWithError("the game did not start");
+        if (!RunGame(plan, c.device, &cost, &replay, &framesRun, &glMissing, &boot)) {
+            FailCase(state, glMissing ? kNoGlDevice : "the game did not start");
             return;
         }
         if (!boot.reachedAttract) {
-            state.SkipWithError(("the attract mode did not start in " + std::to_string(framesRun) + " frames").c_str());
+            FailCase(state, "the attract mode did not start in " + std::to_string(framesRun) + " frames");
             return;
         }
         state.SetIterationTime(boot.wallSeconds);
@@ -241,26 +271,31 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     plan.enemies = c.enemies;
     plan.countGlCalls = c.device == Device::Gl;
     plan.countFragments = c.device == Device::Gl;
+    plan.needsGl = c.device == Device::Gl;
     const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
     plan.printProfile = profile != nullptr && std::strcmp(profile, "1") == 0;
-    const char* cold = std::getenv("VO_FRAME_COST_COLD_CACHES");
-    plan.coldCode = cold != nullptr && std::strcmp(cold, "code") == 0;
-    plan.coldCaches = plan.coldCode || (cold != nullptr && std::strcmp(cold, "1") == 0);
+    plan.coldCaches = ColdCachesAsked();
     FrameCost cost;
     framecost::RawReplay replay;
     uint64_t framesRun = 0;
+    bool glMissing = false;
     for (auto _ : state) {
-        if (!RunGame(plan, c.device, &cost, &replay, &framesRun)) {
-            state.SkipWithError("the game did not start");
+        if (!RunGame(plan, c.device, &cost, &replay, &framesRun, &glMissing)) {
+            FailCase(state, glMissing ? kNoGlDevice : "the game did not start");
             return;
         }
         if (cost.frames != plan.frameCount) {
-            state.SkipWithError(("the game ended after " + std::to_string(framesRun) + " frames").c_str());
+            FailCase(state, "the game ended after " + std::to_string(framesRun) + " frames");
+            return;
+        }
+        if (cost.enemiesMade < c.enemies) {
+            FailCase(state, "only " + std::to_string(cost.enemiesMade) + " of the " + std::to_string(c.enemies) +
+                                " enemies were made");
             return;
         }
         // The stretch is chosen on the sample set's wave: a frame without its enemies measures something else.
         if (cost.enemiesLive <= static_cast<uint64_t>(std::max(cost.enemiesMade, 0))) {
-            state.SkipWithError("a frame of the stretch without an enemy of the stage's own (the sample set changed?)");
+            FailCase(state, "a frame of the stretch without an enemy of the stage's own (the sample set changed?)");
             return;
         }
         state.SetIterationTime(cost.frameSeconds / static_cast<double>(cost.frames));
@@ -283,9 +318,8 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         }
         state.counters[name + "_page_faults"] = perFrame(cost.phasePageFaults[i]);
         // A frame's first draws of some state (a shader built, a target's storage made) weigh on
-        // the means; the medians leave such frames out. With cold caches the warm and cold medians
-        // stand apart below.
-        if (!plan.coldCaches) state.counters[name + "_ms_median"] = Median(cost.eachWarmPhaseSeconds[i]) * 1e3;
+        // the means; the medians leave such frames out.
+        state.counters[name + "_ms_median"] = Median(cost.eachPhaseSeconds[i]) * 1e3;
         summary.push_back({name, ms(cost.phaseSeconds[i])});
         phases += cost.phaseSeconds[i];
         if (phase != GameFramePhase::Submit) logic += cost.phaseSeconds[i];
@@ -313,25 +347,6 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         figures.push_back({"submission_us_per_draw", state.counters["submission_us_per_draw"]});
     }
     summary.push_back({"frame", ms(cost.frameSeconds)});
-    if (plan.coldCaches && !cost.eachColdLogicSeconds.empty() && !cost.eachWarmLogicSeconds.empty()) {
-        const auto coldBesideWarm = [&](const std::string& name, const std::vector<double>& warmSeconds,
-                                        const std::vector<double>& coldSeconds) {
-            const double warm = Median(warmSeconds) * 1e3;
-            const double cold = Median(coldSeconds) * 1e3;
-            state.counters[name + "_ms_median_warm"] = warm;
-            state.counters[name + "_ms_median_cold"] = cold;
-            if (warm <= 0.0) return;
-            state.counters[name + "_cold_over_warm"] = cold / warm;
-            figures.push_back({name + "_cold_over_warm", cold / warm});
-        };
-        coldBesideWarm("logic", cost.eachWarmLogicSeconds, cost.eachColdLogicSeconds);
-        coldBesideWarm("submission", cost.eachWarmSubmissionSeconds, cost.eachColdSubmissionSeconds);
-        for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
-            const std::string name = GameFramePhase_Name(static_cast<GameFramePhase>(i));
-            state.counters[name + "_ms_median_warm"] = Median(cost.eachWarmPhaseSeconds[i]) * 1e3;
-            state.counters[name + "_ms_median_cold"] = Median(cost.eachColdPhaseSeconds[i]) * 1e3;
-        }
-    }
     if (c.device == Device::Gl) {
         state.counters["gl_calls"] = perFrame(cost.glCalls);
         state.counters["gl_flushes"] = perFrame(cost.glFlushes);
@@ -373,7 +388,9 @@ void BM_StageFrame(benchmark::State& state, Case c) {
                          static_cast<double>(cost.eachCall[i]) / frames);
         }
     }
-    if (const char* file = std::getenv(kSummaryVariable)) {
+    // Under callgrind the times say nothing; the parent adds the counts.
+    const char* file = std::getenv(kSummaryVariable);
+    if (file != nullptr && !plan.coldCaches) {
         framecost::AppendSummary(file, framecost::SummaryKind::Phase, DeviceName(c.device), c.enemies, summary);
         framecost::AppendSummary(file, framecost::SummaryKind::Figure, DeviceName(c.device), c.enemies, figures);
     }
@@ -388,12 +405,23 @@ int RoundsAsked() {
     return rounds < 0 ? 0 : static_cast<int>(rounds);
 }
 
+// What each child is given beyond the case's name: the arguments passed on, where it writes its
+// result (empty: nowhere) and, with cold caches, callgrind's output file.
+struct ChildRun {
+    std::vector<std::string> passed;
+    std::filesystem::path result;
+    std::filesystem::path coldCounts;
+};
+
 // Starts the case's child from the run folder and waits for it; false when it failed.
-bool RunCase(const Case& c, const framecost::RunFolder& folder, const std::vector<std::string>& passed,
+bool RunCase(const Case& c, const framecost::RunFolder& folder, const ChildRun& run,
              const std::filesystem::path& summary) {
     const std::string name = CaseName(c);
-    std::vector<std::string> arguments = {folder.ProgramFile().string()};
-    arguments.insert(arguments.end(), passed.begin(), passed.end());
+    std::vector<std::string> arguments;
+    if (!run.coldCounts.empty()) arguments = framecost::ColdRunPrefix(run.coldCounts);
+    arguments.push_back(folder.ProgramFile().string());
+    arguments.insert(arguments.end(), run.passed.begin(), run.passed.end());
+    if (!run.result.empty()) arguments.push_back("--benchmark_out=" + run.result.string());
     // The registered name goes on with the iteration count and the manual time.
     arguments.push_back("--benchmark_filter=^" + name + "/");
     std::fflush(stdout);
@@ -406,7 +434,7 @@ bool RunCase(const Case& c, const framecost::RunFolder& folder, const std::vecto
         std::vector<char*> list;
         for (std::string& argument : arguments) list.push_back(argument.data());
         list.push_back(nullptr);
-        execv(list[0], list.data());
+        execvp(list[0], list.data());
         std::perror("frame cost: exec");
         _exit(127);
     }
@@ -422,22 +450,57 @@ bool RunCase(const Case& c, const framecost::RunFolder& folder, const std::vecto
     return true;
 }
 
+// The data lines the case's logic missed a frame, printed and added to the summary's figures.
+bool NoteColdMisses(const Case& c, const std::filesystem::path& counts, const std::filesystem::path& summary) {
+    framecost::ColdMisses misses;
+    std::string error;
+    if (!framecost::ReadColdMisses(counts, &misses, &error)) {
+        std::fprintf(stderr, "frame cost: %s: %s\n", CaseName(c).c_str(), error.c_str());
+        return false;
+    }
+    const double frames = static_cast<double>(misses.frames);
+    std::vector<framecost::PhaseMs> figures = {{"cold_logic_data_lines", static_cast<double>(misses.total) / frames}};
+    std::printf("%s cold: %.0f data lines missed a logic frame (%llu frames):", CaseName(c).c_str(),
+                figures[0].ms, static_cast<unsigned long long>(misses.frames));
+    for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
+        const std::string phase = GameFramePhase_Name(static_cast<GameFramePhase>(i));
+        const auto found = misses.byPhase.find(phase);
+        if (found == misses.byPhase.end()) continue;
+        figures.push_back({"cold_" + phase + "_data_lines", static_cast<double>(found->second) / frames});
+        std::printf(" %s %.0f", phase.c_str(), figures.back().ms);
+    }
+    std::printf("\n");
+    return framecost::AppendSummary(summary, framecost::SummaryKind::Figure, DeviceName(c.device), c.enemies,
+                                    figures);
+}
+
 // Runs each selected case in a child started from the run folder, every round; returns the worst
 // status.
 int RunCases(int argc, char** argv) {
     std::string filter = ".";
-    std::vector<std::string> passed;
+    ChildRun run;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const std::string option = "--benchmark_filter=";
         if (argument.compare(0, option.size(), option) == 0) {
             filter = argument.substr(option.size());
         } else {
-            passed.push_back(argument);
+            run.passed.push_back(argument);
         }
     }
-    framecost::RunFolder folder;
     std::string error;
+    const std::optional<framecost::ResultRequest> request = framecost::TakeResultRequest(&run.passed, &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "frame cost: %s\n", error.c_str());
+        return 1;
+    }
+    const bool cold = ColdCachesAsked();
+    if (cold && (!framecost::ColdCountsBuiltIn() || !framecost::OnPath("valgrind"))) {
+        std::fprintf(stderr, "frame cost: %s=1 needs valgrind's callgrind and its headers at build time "
+                             "(scripts/setup.sh installs them)\n", kColdCachesVariable);
+        return 1;
+    }
+    framecost::RunFolder folder;
     if (!folder.Prepare(&error)) {
         std::fprintf(stderr, "frame cost: %s\n", error.c_str());
         return 1;
@@ -445,14 +508,34 @@ int RunCases(int argc, char** argv) {
     const int rounds = RoundsAsked();
     if (rounds == 0 || WholeNumberVariable(kDrawSweepVariable, 0, 0, kMaxDrawSweepKib) < 0) return 1;
     const std::regex selected(filter);
-    const std::filesystem::path summary = folder.Program().parent_path() / "frame_cost_summary.txt";
+    const std::filesystem::path root = folder.Program().parent_path();
+    const std::filesystem::path summary = root / "frame_cost_summary.txt";
     std::filesystem::remove(summary);
+    std::vector<framecost::ChildResult> results;
     int worst = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const Case& c : AllCases()) {
             if (!std::regex_search(CaseName(c), selected)) continue;
-            if (!RunCase(c, folder, passed, summary)) worst = 1;
+            if (cold && (c.device != Device::Recording || c.enemies < 0)) {
+                if (round == 0) std::printf("%s left out: cold caches are counted on the recording device's stage frames\n",
+                                            CaseName(c).c_str());
+                continue;
+            }
+            const std::string index = std::to_string(results.size());
+            if (request) run.result = root / ("result_" + index + ".json");
+            std::error_code ignored;
+            if (cold) {
+                std::filesystem::create_directories(root / ("cold_" + index), ignored);
+                run.coldCounts = root / ("cold_" + index) / "callgrind.out";
+            }
+            results.push_back({run.result, round});
+            if (!RunCase(c, folder, run, summary)) worst = 1;
+            else if (cold && !NoteColdMisses(c, run.coldCounts, summary)) worst = 1;
         }
+    }
+    if (request) {
+        if (!framecost::MergeResults(results, request->file, &error)) worst = 1;
+        if (!error.empty()) std::fprintf(stderr, "%s", error.c_str());
     }
     framecost::PrintBootRatio(summary);
     framecost::PrintPerEnemyCosts(summary);
@@ -474,5 +557,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return g_CaseFailed ? 1 : 0;
 }

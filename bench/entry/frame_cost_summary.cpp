@@ -18,6 +18,9 @@ struct SummaryLine {
     double value = 0.0;
 };
 
+// The enemy count whose per-enemy cost is the headline.
+constexpr int32_t kFlatnessEnemies = 1000;
+
 const char* KindName(SummaryKind kind) { return kind == SummaryKind::Phase ? "phase" : "figure"; }
 
 std::vector<SummaryLine> ReadSummary(const std::filesystem::path& file) {
@@ -91,31 +94,32 @@ void PrintPerEnemyCosts(const std::filesystem::path& file) {
     for (const auto& [device, byEnemies] : rounds.values) {
         const auto base = byEnemies.find(0);
         if (base == byEnemies.end()) continue;
-        const auto at100 = byEnemies.find(100);
         bool header = false;
         for (const std::string& phase : rounds.nameOrder) {
             const auto basePhase = base->second.find(phase);
             if (basePhase == base->second.end()) continue;
             const double baseMs = Median(basePhase->second);
-            double per100 = 0.0;
-            if (at100 != byEnemies.end()) {
-                const auto phase100 = at100->second.find(phase);
-                if (phase100 != at100->second.end()) per100 = (Median(phase100->second) - baseMs) * 1e3 / 100.0;
-            }
             for (const auto& [enemies, phases] : byEnemies) {
                 const auto found = phases.find(phase);
                 if (enemies <= 0 || found == phases.end()) continue;
                 if (!header) {
-                    std::printf("per added enemy on %s (us a frame; over the figure at 100):\n", device.c_str());
+                    std::printf("per added enemy on %s (us a frame):\n", device.c_str());
                     header = true;
                 }
-                const double perEnemy = (Median(found->second) - baseMs) * 1e3 / enemies;
-                if (per100 > 0.0)
-                    std::printf("  %-8s %5d  %8.3f  x%.2f\n", phase.c_str(), enemies, perEnemy, perEnemy / per100);
-                else
-                    std::printf("  %-8s %5d  %8.3f\n", phase.c_str(), enemies, perEnemy);
+                std::printf("  %-8s %5d  %8.3f\n", phase.c_str(), enemies,
+                            (Median(found->second) - baseMs) * 1e3 / enemies);
             }
         }
+        const auto full = byEnemies.find(kFlatnessEnemies);
+        if (full == byEnemies.end()) continue;
+        std::printf("per added enemy at %d enemies on %s:", kFlatnessEnemies, device.c_str());
+        for (const char* phase : {"frame", "main"}) {
+            const auto at = full->second.find(phase);
+            const auto from = base->second.find(phase);
+            if (at == full->second.end() || from == base->second.end()) continue;
+            std::printf(" %s %.2f us", phase, (Median(at->second) - Median(from->second)) * 1e3 / kFlatnessEnemies);
+        }
+        std::printf("\n");
     }
 }
 

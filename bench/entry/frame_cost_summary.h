@@ -1,8 +1,9 @@
 // The figures across the cases of one frame-cost run: each case's child appends its phases'
 // milliseconds a frame and its headline figures to a file, and the parent prints, for each device
 // and enemy count, what each phase costs an added enemy (over the same device's case without
-// added enemies) and that figure over the one at 100 enemies. When the cases ran several rounds
-// (interleaved: every case once, then every case again), each figure is the median of its rounds.
+// added enemies); the figure at 1,000 enemies says how flat the cost stays as the stage fills.
+// When the cases ran several rounds (interleaved: every case once, then every case again), each
+// figure is the median of its rounds.
 #pragma once
 
 #include <cstdint>

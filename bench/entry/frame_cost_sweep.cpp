@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "../thread_clock.h"
 #include "platform/d3d9/d3d9_device.h"
@@ -21,13 +20,6 @@ constexpr uint8_t kReturn = 0xC3;
 double g_DrawSweepSeconds = 0.0;
 
 }  // namespace
-
-size_t CacheFlushBytes() {
-    std::ifstream file("/sys/devices/system/cpu/cpu0/cache/index3/size");
-    size_t kib = 0;
-    if (!(file >> kib) || kib == 0) kib = 32 * 1024;
-    return 2 * kib * 1024;
-}
 
 // A write to every line, then a read of one of them so that the writes cannot be left out.
 void DataSweep::Run() {

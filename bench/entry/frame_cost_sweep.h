@@ -14,10 +14,6 @@
 
 namespace framecost {
 
-// Twice the last-level cache (64 MiB when its size cannot be read): enough to push out anything
-// a phase left in any level.
-size_t CacheFlushBytes();
-
 class DataSweep {
 public:
     explicit DataSweep(size_t bytes) : m_Bytes(bytes) {}

@@ -27,9 +27,7 @@ inline constexpr uint32_t ML_TASK_SKIP_POST_CHILDREN = 0x00100000u;
 // All eight skip bits: the task and its subtree take part in no phase.
 inline constexpr uint32_t ML_TASK_SUSPENDED = 0x0EF08000u;
 
-// On a line of its own: the vtable pointer, the flags and both links that every walk reads of a
-// task then share one line, where at 16-byte placement three tasks in four straddle two.
-class alignas(64) MlTask : public VoBase {
+class MlTask : public VoBase {
 public:
     // Appended as the parent's last child, in the parent's system. A null parent, or one that
     // belongs to no system, is reported and gives a suspended task that is linked nowhere.

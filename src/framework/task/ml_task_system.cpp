@@ -64,10 +64,9 @@ void MlTaskSystem::BeginWalk(int32_t phase) {
     m_Phase = phase;
     m_VisitCount = 0;
     constexpr size_t kLine = 64;
-    static_assert(alignof(MlTask) == kLine, "a walk reads one line of each task");
     for (const Visit& visit : m_Visits) {
-        // The task's first line (what the walk reads of it), and the vtable's first two (the phase
-        // calls).
+        // The task's start (the flags and links a walk reads), and the vtable's first two lines
+        // (the phase calls).
         __builtin_prefetch(visit.task);
         __builtin_prefetch(visit.vtable);
         __builtin_prefetch(static_cast<const char*>(visit.vtable) + kLine);
