@@ -140,24 +140,32 @@ bool StartsCleared(int32_t channel, KaEnv* env) {
     return env->GetClearTarget() != 0 || RenderChannel_IsForcedClear(channel);
 }
 
+// How a channel takes part in the scene; each is hashed before what it draws.
+enum class StillRole : int32_t { Copied = 1, Unready, Display, Pass, Source };
+
 bool DigestChannel(const CompositorManager* manager, int32_t channel, Digest* digest) {
     digest->Value(channel);
     KaEnv* env = RenderChannel_GetEnv(channel);
     int32_t copyFrom = -1;
     if (Compositor_IsChannelIdle(channel, &copyFrom)) {
+        digest->Value(StillRole::Copied);
         digest->Value(copyFrom);
         return true;
     }
     if (env == nullptr || !RenderChannel_IsReady(channel)) {
-        digest->Value(-1);
+        digest->Value(StillRole::Unready);
         return true;
     }
     // Drawn into the display's picture, which is made every frame, not into the held one.
-    if (RenderChannel_DrawsIntoBoundTarget(channel)) return true;
+    if (RenderChannel_DrawsIntoBoundTarget(channel)) {
+        digest->Value(StillRole::Display);
+        return true;
+    }
     const int32_t count = env->GetEntryCount();
+    const bool pass = IsActivePassTarget(manager, channel);
+    digest->Value(pass ? StillRole::Pass : StillRole::Source);
     digest->Value(count);
-    if (IsActivePassTarget(manager, channel)) return true;
-    if (count == 0) return true;
+    if (pass || count == 0) return true;
     if (!StartsCleared(channel, env)) return false;
     DigestView(env, digest);
     if (!DigestAttr(env->GetAttr(), digest)) return false;
@@ -190,7 +198,6 @@ bool RenderChannel_DigestScene(int32_t finalChannel, bool sceneHidden, uint64_t*
     d.Value(height);
     d.Value(finalChannel);
     d.Value(sceneHidden);
-    // A target made again holds nothing of the last picture.
     d.Value(RenderChannel_GetTexture(finalChannel, 0));
     for (int32_t channel = 0; channel <= finalChannel; ++channel) {
         if (sceneHidden && (channel == kStillBackground || channel == kStillMainScene)) continue;
