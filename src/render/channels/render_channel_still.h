@@ -1,7 +1,8 @@
 // The still scene: a frame whose scene channels (every channel up to the compositor's final one)
 // would draw exactly what they drew in the last frame that drew them leaves them undrawn, and the
-// final composite shows the picture the final channel's target still holds. Static screens (a
-// loading screen, a frozen picture) are then composed when they change, not every frame.
+// final composite shows the picture the final channel's target still holds. A static screen drawn
+// with immediate primitives (the stage loading screen) is then composed when it changes, not
+// every frame.
 //
 // A frame is comparable only when its whole scene is known by its queued data: channels whose
 // entries are immediate primitives (their converted vertices, state and camera are hashed),
