@@ -1,5 +1,7 @@
 #include "render/render_channel_services.h"
 
+#include "render/channels/render_channel_still.h"
+
 #include "effect/core/qmx_env.h"
 #include "render/compositor/compositor_query.h"
 #include "render/light/shadow_map_size.h"
@@ -57,11 +59,13 @@ void RenderChannel_SetTargets(RenderChannelTargets* targets) { g_RenderChannelTa
 
 int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t unused) {
     if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return 0;
+    RenderChannel_ForgetStillScene();  // a new target holds no picture, whatever its address
     return g_RenderChannelTargets->CreateTarget(channel, width, height, unused);
 }
 
 int32_t RenderChannel_DestroyTarget(int32_t channel) {
     if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return 0;
+    RenderChannel_ForgetStillScene();
     return g_RenderChannelTargets->DestroyTarget(channel);
 }
 

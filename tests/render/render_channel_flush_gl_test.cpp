@@ -11,6 +11,7 @@
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "render/channels/render_channel_still.h"
 #include "render/channels/render_channel_table.h"
 #include "render/compositor/compositor_mgr.h"
 #include "render/compositor/compositor_query.h"
@@ -19,6 +20,7 @@
 #include "scenegfx/container/ka_container.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
+#include "scenegfx/draw/ka_prim_record.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/prim/ka_debug_shapes.h"
 #include "scenegfx/prim/ka_prim_batch.h"
@@ -428,6 +430,113 @@ TEST_F(RenderChannelFlushSceneGl, AHiddenOrTransparentMainSceneIsNeitherDrawnNor
     // A marker said once is forgotten by the next flush.
     Frame([] { QueueSphere(0); });
     EXPECT_NE(TargetPixel(11, 0, 0), kPainted);
+}
+
+// A still scene: immediate screen strips of one colour over x in [left, right) of channel 11,
+// queued as records (the loading screen's kind of picture).
+void QueueStrip(uint32_t colour, float left, float right) {
+    ASSERT_NE(RenderChannel_Select(11), nullptr);
+    const float bottom = 64.0f;  // the back buffer's height
+    const KaPrimVertexPC quad[4] = {{left, 0.0f, -1.0f, colour},
+                                    {right, 0.0f, -1.0f, colour},
+                                    {left, bottom, -1.0f, colour},
+                                    {right, bottom, -1.0f, colour}};
+    ASSERT_EQ(KaDrawPolyStrips2D(quad, 4, 4, 0), 1);
+}
+
+class RenderChannelStillGl : public RenderChannelFlushGl {
+protected:
+    void SetUp() override {
+        RenderChannelFlushGl::SetUp();
+        if (IsSkipped() || !m_Device) return;
+        Compositor_SetChannelQuery(FakeCompositorQuery);
+        Prepare(10);
+        Prepare(11);
+        RenderChannel_ForgetStillScene();
+    }
+    // One frame: the back buffer cleared as a frame starts, the queue, the flush; the draws it made.
+    uint32_t Frame(const std::function<void()>& queue) {
+        NextFrame();
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFlushGlBackground, 1.0f, 0);
+        queue();
+        m_Device->ResetCallCounts();
+        RenderChannel_Flush(-1);
+        return m_Device->CallCount(d3d9::Call::DrawPrimitive) + m_Device->CallCount(d3d9::Call::DrawIndexedPrimitive) +
+               m_Device->CallCount(d3d9::Call::DrawPrimitiveUP);
+    }
+};
+
+// After its first frame a scene that does not change costs the final composite alone, one
+// screen; any change of what it shows draws it again.
+TEST_F(RenderChannelStillGl, AStillSceneDrawsOnceAndShowsItsPictureUntilItChanges) {
+    if (IsSkipped()) return;
+    const struct {
+        const char* what;
+        uint32_t colour;
+        float right;
+        float screenLeft;
+        bool drawn;
+    } frames[] = {
+        {"the first frame", kGreen, 32.0f, 0.0f, true},
+        {"the same", kGreen, 32.0f, 0.0f, false},
+        {"the same again", kGreen, 32.0f, 0.0f, false},
+        {"another colour", kRed, 32.0f, 0.0f, true},
+        {"a wider strip", kRed, 48.0f, 0.0f, true},
+        {"the same", kRed, 48.0f, 0.0f, false},
+        {"the screen moved", kRed, 48.0f, 8.0f, true},
+        {"the same", kRed, 48.0f, 8.0f, false},
+    };
+    std::vector<D3DCOLOR> last;
+    for (const auto& f : frames) {
+        m_Screen->SetRect(f.screenLeft, 0.0f, f.screenLeft + float(m_Width), float(m_Height));
+        const uint64_t stillBefore = RenderChannel_GetStillSceneCount();
+        const uint32_t draws = Frame([&] { QueueStrip(f.colour, 0.0f, f.right); });
+        EXPECT_EQ(RenderChannel_GetStillSceneCount() - stillBefore, f.drawn ? 0u : 1u) << f.what;
+        const std::vector<D3DCOLOR> picture = ReadBackBuffer();
+        if (f.drawn) {
+            EXPECT_GT(draws, 1u) << f.what;
+        } else {
+            EXPECT_EQ(draws, 1u) << f.what << ": the final composite alone";
+            EXPECT_EQ(picture, last) << f.what << ": the picture of the frame that drew it";
+        }
+        if (f.screenLeft == 0.0f) {
+            EXPECT_EQ(Pixel(4, 20) & 0xFFFFFF, f.colour & 0xFFFFFF) << f.what;
+            EXPECT_NE(Pixel(int(f.right) + 4, 20) & 0xFFFFFF, f.colour & 0xFFFFFF) << f.what;
+        }
+        last = picture;
+    }
+}
+
+// What the digest cannot see, or a scene it cannot know by its data, draws the scene each frame.
+TEST_F(RenderChannelStillGl, AScenePartNotKnownByItsDataDrawsEveryFrame) {
+    if (IsSkipped()) return;
+    const struct {
+        const char* what;
+        std::function<void()> between;  // after the first frame
+        std::function<void()> queue;
+    } cases[] = {
+        {"a target drawn outside the flush", [this] { FillTarget(11, 0xFF0000FFu); },
+         [] { QueueStrip(kGreen, 0.0f, 32.0f); }},
+        {"a channel flushed alone", [] { RenderChannel_Flush(11); }, [] { QueueStrip(kGreen, 0.0f, 32.0f); }},
+        {"a batch of primitives", [] {}, [] { Queue(11, kGreen, 0.0f, 32.0f); }},
+        {"a channel drawing over its last picture", [] { RenderChannel_GetEnv(6)->SetClearTarget(0); },
+         [] {
+             QueueStrip(kGreen, 0.0f, 32.0f);
+             ASSERT_NE(RenderChannel_Select(6), nullptr);
+             const KaPrimVertexPC quad[4] = {{0, 0, -1, kRed}, {8, 0, -1, kRed}, {0, 8, -1, kRed}, {8, 8, -1, kRed}};
+             ASSERT_EQ(KaDrawPolyStrips2D(quad, 4, 4, 0), 1);
+         }},
+    };
+    Prepare(6);
+    for (const auto& c : cases) {
+        RenderChannel_GetEnv(6)->SetClearTarget(1);
+        Frame(c.queue);
+        c.between();
+        const uint64_t stillBefore = RenderChannel_GetStillSceneCount();
+        EXPECT_GT(Frame(c.queue), 1u) << c.what;
+        EXPECT_EQ(RenderChannel_GetStillSceneCount(), stillBefore) << c.what;
+        EXPECT_EQ(Pixel(10, 20) & 0xFFFFFF, kGreen & 0xFFFFFF) << c.what;
+    }
 }
 
 }  // namespace

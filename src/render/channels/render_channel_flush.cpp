@@ -2,6 +2,7 @@
 // its target, copies channel 10 under channel 11 and presents the final channel.
 #include "app/display_mode.h"
 #include "render/channels/render_channel_layout.h"
+#include "render/channels/render_channel_still.h"
 #include "render/channels/render_channel_table.h"
 #include "render/compositor/compositor_mgr.h"
 #include "render/compositor/compositor_query.h"
@@ -96,15 +97,11 @@ void DrawReadyChannel(int32_t channel, KaEnv* env) {
     const DWORD depthTest = xwPrimGetDepthEnable3D();
     if (spriteLayer) xwPrimSetDepthEnable3D(0);
 
-    const RenderChannelTable* table = RenderChannels_Get();
-    const bool overridden = table != nullptr && table->GetSceneOverride() != nullptr && channel == kFlushMainScene;
-    KaFBOFrameBuffer* frameBuffer = RenderChannel_GetFrameBuffer(channel);
-    const bool noSurfaces =
-        RenderChannel_GetTexture(channel, 0) == nullptr && RenderChannel_GetDepthTexture(channel) == nullptr;
-    if (overridden || noSurfaces || frameBuffer == nullptr) {
+    if (RenderChannel_DrawsIntoBoundTarget(channel)) {
         env->Draw(env->GetClearDepth());
     } else {
-        env->DrawTo(frameBuffer, env->GetClearDepth(), env->GetClearTarget(), RenderChannel_IsForcedClear(channel) ? 1 : 0);
+        env->DrawTo(RenderChannel_GetFrameBuffer(channel), env->GetClearDepth(), env->GetClearTarget(),
+                    RenderChannel_IsForcedClear(channel) ? 1 : 0);
     }
     if (spriteLayer) xwPrimSetDepthEnable3D(depthTest);
 }
@@ -164,6 +161,22 @@ void FlushChannel(int32_t channel, int32_t covering, bool sceneHidden) {
     }
 }
 
+// A channel of a still scene: its target holds this frame's picture already. The final channel
+// is composited as it would be drawn.
+// A channel drawing into the display's picture draws as always.
+void ShowStillChannel(int32_t channel, bool final, int32_t covering) {
+    int32_t copyFrom = -1;
+    if (RenderChannel_IsReady(channel) && !Compositor_IsChannelIdle(channel, &copyFrom)) {
+        KaEnv* env = RenderChannel_GetEnv(channel);
+        if (RenderChannel_DrawsIntoBoundTarget(channel)) {
+            DrawReadyChannel(channel, env);
+        } else {
+            ClearEntityQueuedBit(channel, env);
+        }
+    }
+    if (final && (covering < 0 || channel > covering)) CompositeChannel(channel);
+}
+
 }  // namespace
 
 int32_t RenderChannel_SyncEffectCamera(int32_t channel) {
@@ -178,12 +191,27 @@ int32_t RenderChannel_SyncEffectCamera(int32_t channel) {
 int32_t RenderChannel_Flush(int32_t channel) {
     if (channel >= kRenderChannelCount) return 0;
     if (channel >= 0) {
+        RenderChannel_ForgetStillScene();
         FlushChannel(channel, -1, false);
         return 1;
     }
     const int32_t covering = g_FlushCoveringChannel;
     const bool sceneHidden = MainSceneFeedsOnlyTheDisplay() && (covering > kFlushMainScene || MainSceneIsTransparent());
-    for (int32_t i = 0; i < kRenderChannelCount; ++i) FlushChannel(i, covering, sceneHidden);
+    CompositorChannels compositor{};
+    int32_t still = -1;
+    if (!Compositor_QueryChannels(&compositor)) {
+        RenderChannel_ForgetStillScene();
+    } else if (RenderChannel_TakeStillScene(compositor.finalChannel, sceneHidden)) {
+        still = compositor.finalChannel;
+    }
+    for (int32_t i = 0; i < kRenderChannelCount; ++i) {
+        if (i <= still) {
+            ShowStillChannel(i, i == still, covering);
+        } else {
+            FlushChannel(i, covering, sceneHidden);
+        }
+    }
+    RenderChannel_EndFullFlush();
     g_FlushCoveringChannel = -1;
     for (int32_t& count : g_FlushTransparentEntries) count = 0;
     return 1;

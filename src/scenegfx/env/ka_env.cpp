@@ -367,6 +367,8 @@ void KaEnv::ResetFrame() {
     m_ClearShownThisFrame = 0;
 }
 
+const float* KaEnv::GetClearColour() const { return m_ClearColorOverride != 0 ? m_ClearColor : KaGetClearColor(); }
+
 void KaEnv::SetClearColorOverride(int32_t enable, const float rgba[4]) {
     m_ClearColorOverride = enable;
     if (rgba != nullptr) std::memcpy(m_ClearColor, rgba, sizeof m_ClearColor);

@@ -124,6 +124,8 @@ public:
     void SetClearTarget(int32_t flag) { m_ClearTarget = flag; }
     int32_t GetClearTarget() const { return m_ClearTarget; }
     void SetClearColorOverride(int32_t enable, const float rgba[4]);
+    // The colour the next clear of the environment's target takes (its override, else the layer's).
+    const float* GetClearColour() const;
     // After this frame's DrawTo of an environment without entries: the colour its whole target
     // holds (its clear), or null when the target may hold anything else. The depth was cleared to
     // the far plane too when ClearShownWithDepth().

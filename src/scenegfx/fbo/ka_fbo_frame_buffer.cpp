@@ -14,6 +14,7 @@
 
 namespace {
 KaFBOFrameBuffer* g_current = nullptr;
+uint64_t g_bindCount = 0;
 IDirect3DSurface9* g_savedTarget = nullptr;
 IDirect3DSurface9* g_savedDepth = nullptr;
 
@@ -54,7 +55,10 @@ KaFBOFrameBuffer::~KaFBOFrameBuffer() {
     m_Tag = VO_TAG_DEAD;
 }
 
+uint64_t KaFBOFrameBuffer::BindCount() { return g_bindCount; }
+
 int32_t KaFBOFrameBuffer::Bind() {
+    ++g_bindCount;
     IDirect3DDevice9* device = xwGetDevice();
     if (device == nullptr) {
         KaReportError(3, 108);

@@ -23,6 +23,8 @@ public:
     // Saves the device's targets when no frame buffer is bound, then sets this one's. Device
     // failures report (3, 108) and binding goes on; 0 when render target 0 could not be set.
     int32_t Bind();
+    // Binds since the start: while it stays the same, no frame buffer was drawn into.
+    static uint64_t BindCount();
     // Restores the saved targets (the depth surface even when this buffer has none): 1.
     int32_t Unbind();
     // Copies the colour surface into the resolve surface (point filter): 1, or 0 when either is
