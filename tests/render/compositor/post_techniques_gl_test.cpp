@@ -333,6 +333,61 @@ TEST_F(PostTechniquesGl, AnIdleTechniqueCopiesItsInputInsteadOfDrawingItsPasses)
     }
 }
 
+// Weapon compose and water wave, both idle: the weapon target takes a copy of the float scene,
+// the water-wave target names that copy's texture instead of copying it again. When the copy is
+// about to change while the water-wave image is still to be read, the water-wave target first
+// takes a copy of its own.
+TEST_F(PostTechniquesGl, AnIdleTechniqueBehindAnotherSharesItsImageUntilThatImageChanges) {
+    if (IsSkipped()) return;
+    Compositor_SetChannelQuery([](CompositorChannels* out) {
+        *out = {kCompositionDefaultInputChannel, -1};
+        return true;
+    });
+    struct QueryReset {
+        ~QueryReset() { Compositor_SetChannelQuery(nullptr); }
+    } queryReset;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    KaSetClearColorRGBA(black);
+    ASSERT_NE(Use(3), nullptr);
+    auto addWaterWave = [&] {
+        testsupport::PrintCapture quiet;
+        m_Manager->AddTechnique(4, -1);
+        m_Manager->FindTechnique(4)->SetEnabled(1);
+        m_Manager->FindTechnique(4)->MakeTargets();
+    };
+    addWaterWave();
+    FillBands(11);
+    Fill(24, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f);
+    Fill(25, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f);
+    RunFrame({});
+    RenderChannel_Flush(16);
+    m_Device->ResetCallCounts();
+    RenderChannel_Flush(24);
+    RenderChannel_Flush(25);
+    EXPECT_EQ(DrawCalls(), 0u) << "idle passes draw nothing";
+    EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 1u) << "the float scene is copied once";
+    ExpectBands(Pixels(24), "the weapon target's copy", 0);
+    ExpectBands(Pixels(25), "the water-wave target's share", 0);
+
+    Fill(11, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f);
+    m_Device->ResetCallCounts();
+    RenderChannel_Flush(24);
+    EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 2u) << "the share's own copy, then the new scene";
+    EXPECT_TRUE(NearRgb(Pixel(Pixels(24), 20, 20), Rgb{0, 0, 255})) << std::hex << Pixel(Pixels(24), 20, 20);
+    ExpectBands(Pixels(25), "the water-wave target after its source changed", 0);
+    KaEndFrame();
+
+    // Released targets end their shares: the next frame shows the new scene through both again.
+    m_Manager->RemoveTechnique(4);
+    addWaterWave();
+    RunFrame({});
+    RenderChannel_Flush(16);
+    RenderChannel_Flush(24);
+    RenderChannel_Flush(25);
+    EXPECT_TRUE(NearRgb(Pixel(Pixels(25), 20, 20), Rgb{0, 0, 255})) << std::hex << Pixel(Pixels(25), 20, 20);
+    KaEndFrame();
+}
+
 TEST_F(PostTechniquesGl, WaterWaveCopiesWithoutRipplesAndDisplacesAroundTheProjectedCentre) {
     if (IsSkipped()) return;
     ASSERT_NE(Use(4), nullptr);
