@@ -281,6 +281,23 @@ TEST_F(PostTechniquesGl, WeaponComposeLaysItsLayerOverTheInput) {
         EXPECT_TRUE(NearRgb(Pixel(pixels, band * 40 + 20, 60), BandColour(band))) << "band " << band;
 }
 
+// While it lives, the flush takes channel 11 as the final channel and no anti-aliasing input, so
+// the images go on to no later channel and the flushes draw into the pass targets only; the scar,
+// glare and weapon layers clear to the frame's clear colour, black, as the game sets it.
+struct SceneOnlyCompositor {
+    SceneOnlyCompositor() {
+        Compositor_SetChannelQuery([](CompositorChannels* out) {
+            *out = {kCompositionDefaultInputChannel, -1};
+            return true;
+        });
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        KaSetClearColorRGBA(black);
+    }
+    ~SceneOnlyCompositor() { Compositor_SetChannelQuery(nullptr); }
+    SceneOnlyCompositor(const SceneOnlyCompositor&) = delete;
+    SceneOnlyCompositor& operator=(const SceneOnlyCompositor&) = delete;
+};
+
 // A technique whose layer was flushed with nothing in it (water wave: with every slot free)
 // would give back its input: its passes draw nothing and the last one's target takes a copy of
 // the input. A layer that is not known to be empty this frame keeps the passes drawing.
@@ -291,17 +308,7 @@ TEST_F(PostTechniquesGl, AnIdleTechniqueCopiesItsInputInsteadOfDrawingItsPasses)
         int32_t layer;  // -1: none
         std::vector<int32_t> passes;
     };
-    // The image goes on to no later channel: the flushes draw into the pass targets only.
-    Compositor_SetChannelQuery([](CompositorChannels* out) {
-        *out = {kCompositionDefaultInputChannel, -1};
-        return true;
-    });
-    struct QueryReset {
-        ~QueryReset() { Compositor_SetChannelQuery(nullptr); }
-    } queryReset;
-    // The scar and glare layers clear to the frame's clear colour: black, as the game sets it.
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    KaSetClearColorRGBA(black);
+    const SceneOnlyCompositor sceneOnly;
     const Case cases[] = {
         {1, 14, {17, 18}}, {2, 15, {19, 20, 21, 22, 23}}, {3, 16, {24}}, {4, -1, {25}}, {9, 13, {30}},
         {11, 55, {56}},
@@ -339,15 +346,7 @@ TEST_F(PostTechniquesGl, AnIdleTechniqueCopiesItsInputInsteadOfDrawingItsPasses)
 // takes a copy of its own.
 TEST_F(PostTechniquesGl, AnIdleTechniqueBehindAnotherSharesItsImageUntilThatImageChanges) {
     if (IsSkipped()) return;
-    Compositor_SetChannelQuery([](CompositorChannels* out) {
-        *out = {kCompositionDefaultInputChannel, -1};
-        return true;
-    });
-    struct QueryReset {
-        ~QueryReset() { Compositor_SetChannelQuery(nullptr); }
-    } queryReset;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    KaSetClearColorRGBA(black);
+    const SceneOnlyCompositor sceneOnly;
     ASSERT_NE(Use(3), nullptr);
     auto addWaterWave = [&] {
         testsupport::PrintCapture quiet;
