@@ -16,6 +16,9 @@
 #     in the run, which then plays thousands of frames a second.
 #     SOAK_STALL_SECONDS: give up when no report came for that long (default EVERY / 2 + 600).
 #     SOAK_PROGRAMS: the folder of game, sample_data and soak_check (default build/release).
+#     VO_FRAGMENT_COUNTER=N (a GL run): the GL back end's fragment counter on, every Nth frame it
+#     reads printed; each report is followed by the counter's last frame (fragments per pixel and
+#     full-screen passes by target), and soak_check prints the last of these.
 # Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run, no
 # ranking save). Error lines: script errors, sanitizer reports, data not loaded or missing (a
 # motion asked of a bank that lacks it among them), sprite draws outside the draw queue.

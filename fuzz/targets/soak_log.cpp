@@ -1,5 +1,6 @@
-// The soak run's log as soak_check reads it: the "soak:" lines parsed into a series, which, when
-// accepted, must be consistent, and is judged and written as CSV; the soak variables' frame counts.
+// The soak run's log as soak_check reads it: the "soak:" lines (the fragment counter's among them)
+// parsed into a series, which, when accepted, must be consistent, and is judged and written as
+// CSV; the soak variables' frame counts.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,10 @@ std::vector<FuzzSeed> Seeds() {
         {"flat.log", FuzzBytes(Log({{100, 50, 14}, {101, 50, 14}, {100, 51, 14}, {100, 50, 14}, {99, 50, 14}}))},
         {"growing.log", FuzzBytes(Log({{100, 50, 14}, {110, 60, 14}, {120, 70, 15}, {130, 80, 16}}))},
         {"values.log", FuzzBytes("soak: frame 10 a=1.5 b=-2e3\nx soak: frame 20 a=0x10 b=4\nsoak: frame 30 a=1 b=2\n")},
+        {"fragments.log",
+         FuzzBytes(Log({{100, 50, 14}, {101, 50, 14}}) +
+                   "soak: fragments: frame 9 1920x1080 22.61 fragments per pixel (46882312 in 69 draws); "
+                   "full-screen passes 20 (41472000): back buffer 1920x1080 x2 (4147200)\n")},
     };
 }
 
@@ -42,6 +47,8 @@ void Run(const uint8_t* data, size_t size) {
                 if (!std::isfinite(value)) abort();
             if (row > 0 && series.frames[row] <= series.frames[row - 1]) abort();
         }
+        for (const SoakFragments& fragments : series.fragments)
+            if (!std::isfinite(fragments.perPixel) || fragments.perPixel < 0.0) abort();
         (void)SoakSeries_Csv(series);
         for (uint64_t reference : {uint64_t{0}, uint64_t{20000}}) {
             SoakRule rule;

@@ -20,6 +20,7 @@
 #include "platform/d3d9/d3d9_object.h"
 #include "platform/d3d9/d3d9_object_bytes.h"
 #include "platform/d3d9/gl_backend.h"
+#include "platform/d3d9/gl_fragment_frame.h"
 #include "platform/win32/memory_status.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -65,6 +66,12 @@ uint64_t CountLiveTasks(const MlTask* task) {
         count += 1 + CountLiveTasks(task->GetFirstChild());
     }
     return count;
+}
+
+// In pieces: the printer's buffer is shorter than a line can be; the log joins them.
+void PrintLongLine(const std::string& line) {
+    constexpr size_t kPiece = VO_PRINT_BUFFER_SIZE / 2;
+    for (size_t at = 0; at < line.size(); at += kPiece) VoPrintf("%s", line.substr(at, kPiece).c_str());
 }
 
 // Between games: the mode controller runs an attract or other mode and no game manager lives.
@@ -161,10 +168,9 @@ void SoakReport_Frame() {
     if (g_Soak.period == 0) return;
     ++g_Soak.frame;
     if (g_Soak.frame < g_Soak.due || !OutsideAGame()) return;
-    // In pieces: the printer's buffer is shorter than a line can be; the log joins them.
-    const std::string line = SoakReport_FormatLine(g_Soak.frame, SoakReport_Collect()) + "\n";
-    constexpr size_t kPiece = VO_PRINT_BUFFER_SIZE / 2;
-    for (size_t at = 0; at < line.size(); at += kPiece) VoPrintf("%s", line.substr(at, kPiece).c_str());
+    PrintLongLine(SoakReport_FormatLine(g_Soak.frame, SoakReport_Collect()) + "\n");
+    if (const std::optional<d3d9::FragmentFrame> fragments = d3d9::LastFragmentFrame())
+        PrintLongLine(kSoakFragmentsPrefix + d3d9::DescribeFragmentFrame(*fragments) + "\n");
     VoPrintf("soak: %s\n", d3d9::DescribeRenderTargets(d3d9::LiveObjectBytes()).c_str());
     g_Soak.due = g_Soak.frame + g_Soak.period;
     if (g_Soak.end != 0 && g_Soak.frame >= g_Soak.end) {

@@ -13,6 +13,9 @@ inline constexpr const char* kSoakReportVariable = "VO_SOAK_REPORT";
 inline constexpr const char* kSoakFramesVariable = "VO_SOAK_FRAMES";
 // The line's start; the frame number and the counters follow.
 inline constexpr const char* kSoakLinePrefix = "soak: frame ";
+// With the GL fragment counter on (VO_FRAGMENT_COUNTER), each report is followed by a line of the
+// last frame it read: this start, then the counter's own description of the frame.
+inline constexpr const char* kSoakFragmentsPrefix = "soak: fragments: ";
 
 struct SoakCounter {
     std::string name;

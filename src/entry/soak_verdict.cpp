@@ -75,6 +75,32 @@ bool ParseLine(const std::string& body, uint64_t* frame, std::vector<std::string
     return true;
 }
 
+// "frame F WxH X fragments per pixel (...); full-screen passes P ...", as the counter describes
+// a frame.
+bool ParseFragments(const std::string& body, SoakFragments* out, std::string* why) {
+    std::istringstream in(body);
+    std::string word, frame, size, perPixel;
+    in >> word >> frame >> size >> perPixel;
+    uint64_t number = 0;
+    if (word != "frame" || !ParseFrame(frame, &number)) {
+        *why = "the fragments line has no frame number";
+        return false;
+    }
+    if (!ParseValue(perPixel, &out->perPixel) || out->perPixel < 0.0) {
+        *why = "the fragments line's \"" + perPixel + "\" is not a number of fragments per pixel";
+        return false;
+    }
+    constexpr const char* kPasses = "full-screen passes ";
+    const size_t at = body.find(kPasses);
+    std::string passes;
+    if (at != std::string::npos) std::istringstream(body.substr(at + std::strlen(kPasses))) >> passes;
+    if (!ParseFrame(passes, &out->passes)) {
+        *why = "the fragments line has no count of full-screen passes";
+        return false;
+    }
+    return true;
+}
+
 std::string MissingFrom(const std::vector<std::string>& wanted, const std::vector<std::string>& have) {
     for (const std::string& name : wanted) {
         bool found = false;
@@ -99,13 +125,23 @@ bool SoakSeries_Parse(const std::string& log, SoakSeries* out, std::string* why)
     std::istringstream in(log);
     std::string line;
     for (int64_t number = 1; std::getline(in, line); ++number) {
+        const std::string where = "log line " + std::to_string(number) + ": ";
+        std::string problem;
+        if (const size_t fragments = line.find(kSoakFragmentsPrefix); fragments != std::string::npos) {
+            SoakFragments entry;
+            entry.report = out->frames.empty() ? 0 : out->frames.back();
+            if (!ParseFragments(line.substr(fragments + std::strlen(kSoakFragmentsPrefix)), &entry, &problem)) {
+                *why = where + problem;
+                return false;
+            }
+            out->fragments.push_back(entry);
+            continue;
+        }
         const size_t at = line.find(kSoakLinePrefix);
         if (at == std::string::npos) continue;
         uint64_t frame = 0;
         std::vector<std::string> names;
         std::vector<double> values;
-        std::string problem;
-        const std::string where = "log line " + std::to_string(number) + ": ";
         if (!ParseLine(line.substr(at + std::string(kSoakLinePrefix).size()), &frame, &names, &values,
                        &problem)) {
             *why = where + problem;

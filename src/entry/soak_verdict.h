@@ -18,15 +18,24 @@
 #include <string>
 #include <vector>
 
+// A "soak: fragments:" line: the fragment counter's last frame when a report was written.
+struct SoakFragments {
+    uint64_t report = 0;  // the frame of the report it follows (0: before the first)
+    double perPixel = 0.0;
+    uint64_t passes = 0;  // full-screen passes
+};
+
 struct SoakSeries {
     std::vector<std::string> counters;      // in the order of the first line
     std::vector<uint64_t> frames;           // one a report, rising
     std::vector<std::vector<double>> rows;  // rows[report][counter]
+    std::vector<SoakFragments> fragments;   // none in a run without the counter
 };
 
 // The soak lines of a log, other lines skipped. False, with *why naming the line, for a line
 // whose counters differ from the first line's, whose value is not a finite number, or whose
-// frame does not follow the one before.
+// frame does not follow the one before; or for a fragments line without its frame, a finite
+// number of fragments per pixel and a count of passes.
 bool SoakSeries_Parse(const std::string& log, SoakSeries* out, std::string* why);
 // "frame,<counter>,..." and one row a report.
 std::string SoakSeries_Csv(const SoakSeries& series);

@@ -389,4 +389,61 @@ TEST(SoakVerdict, DamagedLogsAreRefusedWithTheirLineOrReadWhole) {
     EXPECT_GT(refused, 0u) << "the damage never reached a report";
 }
 
+// The fragment counter's lines after the reports, as the game writes them, are read beside the
+// reports and judged with none of them; damaged ones are refused with their line.
+TEST(SoakVerdict, ReadsTheFragmentLinesBesideTheReports) {
+    const std::string log =
+        "soak: fragments: frame 3 1920x1080 22.61 fragments per pixel (46882312 in 69 draws); full-screen passes 20 "
+        "(41472000): back buffer 1920x1080 x2 (4147200)\n"
+        "soak: frame 10000 rss=4096 tasks=7\n"
+        "soak: fragments: frame 9998 1024x768 1.50 fragments per pixel (1179648 in 3 draws); full-screen passes 0 (0)\n"
+        "soak: frame 20000 rss=4096 tasks=7\n";
+    SoakSeries series;
+    std::string why;
+    ASSERT_TRUE(SoakSeries_Parse(log, &series, &why)) << why;
+    EXPECT_EQ(series.frames, (std::vector<uint64_t>{10000, 20000}));
+    ASSERT_EQ(series.fragments.size(), 2u);
+    EXPECT_EQ(series.fragments[0].report, 0u);
+    EXPECT_DOUBLE_EQ(series.fragments[0].perPixel, 22.61);
+    EXPECT_EQ(series.fragments[0].passes, 20u);
+    EXPECT_EQ(series.fragments[1].report, 10000u);
+    EXPECT_DOUBLE_EQ(series.fragments[1].perPixel, 1.5);
+    EXPECT_EQ(series.fragments[1].passes, 0u);
+    EXPECT_EQ(SoakSeries_Csv(series), "frame,rss,tasks\n10000,4096,7\n20000,4096,7\n") << "no column of theirs";
+
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"soak: fragments: \n", "log line 1: the fragments line has no frame number"},
+        {"soak: fragments: frame x 64x64 1 fragments per pixel; full-screen passes 1\n", "no frame number"},
+        {"soak: fragments: frame 1 64x64 nan fragments per pixel; full-screen passes 1\n",
+         "\"nan\" is not a number of fragments per pixel"},
+        {"soak: fragments: frame 1 64x64 -1 fragments per pixel; full-screen passes 1\n", "\"-1\" is not a number"},
+        {"soak: fragments: frame 1 64x64 1e999 fragments per pixel; full-screen passes 1\n", "is not a number"},
+        {"soak: fragments: frame 1 64x64 1.00 fragments per pixel\n", "no count of full-screen passes"},
+        {"soak: fragments: frame 1 64x64 1.00 fragments per pixel; full-screen passes -2\n",
+         "no count of full-screen passes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(SoakSeries_Parse(c.line, &series, &why)) << c.line;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line << "gave: " << why;
+    }
+
+    testsupport::SeededMutator mutator(219);
+    size_t refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string damaged = mutator.Damage(log, 4, 0, i % 3 == 0);
+        if (!SoakSeries_Parse(damaged, &series, &why)) {
+            ++refused;
+            EXPECT_EQ(why.rfind("log line ", 0), 0u) << why;
+            continue;
+        }
+        for (const SoakFragments& fragments : series.fragments) {
+            ASSERT_TRUE(std::isfinite(fragments.perPixel) && fragments.perPixel >= 0.0);
+        }
+    }
+    EXPECT_GT(refused, 0u) << "the damage never reached a line";
+}
+
 }  // namespace

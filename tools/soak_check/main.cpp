@@ -1,6 +1,7 @@
 // The soak run's checker: reads the game's log, writes its soak reports as CSV, prints each
-// counter's first, reference and last value and the verdict line. Exit status 0 when memory is
-// flat, 1 when it grows, 2 when the log or the arguments are refused.
+// counter's first, reference and last value, the fragment counter's last figures when the log has
+// them, and the verdict line. Exit status 0 when memory is flat, 1 when it grows, 2 when the log
+// or the arguments are refused.
 //
 //   soak_check LOG CSV [REFERENCE_FRAME]   (the reference frame defaults to 50000)
 #include <cstdio>
@@ -65,6 +66,13 @@ int main(int argc, char** argv) {
                         series.rows.front()[counter], series.rows[reference][counter],
                         series.rows.back()[counter]);
         }
+    }
+    if (!series.fragments.empty()) {
+        const SoakFragments& last = series.fragments.back();
+        std::printf("fragments per pixel %.2f, full-screen passes %llu (the last of %zu fragment lines, after the "
+                    "report of frame %llu)\n",
+                    last.perPixel, static_cast<unsigned long long>(last.passes), series.fragments.size(),
+                    static_cast<unsigned long long>(last.report));
     }
     std::printf("%s\n", verdict.line.c_str());
     switch (verdict.outcome) {

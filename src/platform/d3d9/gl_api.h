@@ -100,6 +100,12 @@
     X(PFNGLPROGRAMUNIFORMMATRIX3FVPROC, ProgramUniformMatrix3fv)                                       \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                 \
     X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                                         \
+    X(PFNGLGETSTRINGIPROC, GetStringi)                                                                 \
+    X(PFNGLGENQUERIESPROC, GenQueries)                                                                 \
+    X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                                           \
+    X(PFNGLBEGINQUERYPROC, BeginQuery)                                                                 \
+    X(PFNGLENDQUERYPROC, EndQuery)                                                                     \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v)                                               \
     X(PFNGLFINISHPROC, Finish)                                                                         \
     X(PFNGLFLUSHPROC, Flush)
 

@@ -62,6 +62,7 @@ GlBackend::~GlBackend() {
     if (m_Context) {
         FlushHeldCalls();  // they belong to the context current now
         SDL_GL_MakeCurrent(m_Window, static_cast<SDL_GLContext>(m_Context));
+        m_Fragments.Stop(m_CounterGl);
         for (auto& [key, fbo] : m_Framebuffers) {
             m_Gl.DeleteFramebuffers(1, &fbo);
         }
@@ -134,7 +135,9 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
         *error = "GL 4.5 core entry points are missing";
         return false;
     }
+    m_CounterGl = m_Gl;
     HoldCalls(&m_Gl);
+    HoldCallsUnseen(&m_CounterGl);
     m_Gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     m_Gl.CreateVertexArrays(1, &m_Vao);
     m_Gl.BindVertexArray(m_Vao);
@@ -159,6 +162,7 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
         return false;
     }
     SetReflecting(true);
+    if (const uint64_t printEvery = FragmentCounterRequested(); printEvery != 0) m_Fragments.Start(m_CounterGl, printEvery);
     return true;
 }
 
@@ -544,6 +548,12 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
     if (!backBuffer) {
         return D3DERR_INVALIDCALL;
     }
+    if (m_Fragments.On()) {
+        GLuint texture = 0;
+        GLint level = 0;
+        SurfaceName(backBuffer, &texture, &level);
+        m_Fragments.EndFrame(m_CounterGl, texture, backBuffer->Desc().Width, backBuffer->Desc().Height);
+    }
     if (picture && !m_HasScreen) {
         // Nothing shows the window's surface: the copy into it would never be seen. The frame's
         // draws are still made, and waited for as the swap waits for them before it copies the
@@ -600,6 +610,18 @@ bool CountGlCalls(IDirect3DDevice9* device) {
     auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
     if (backend == nullptr) return false;
     gl::CountCalls(&backend->MutableGl());
+    return true;
+}
+
+bool CountFragments(IDirect3DDevice9* device) {
+    auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
+    return backend != nullptr && backend->CountFragments();
+}
+
+bool ReadFragmentFrames(IDirect3DDevice9* device) {
+    auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
+    if (backend == nullptr) return false;
+    backend->ReadFragmentFrames();
     return true;
 }
 

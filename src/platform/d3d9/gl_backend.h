@@ -15,6 +15,12 @@ HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, ID
 // Routes the GL device's entry points through the call counter of gl_call_counter.h (for
 // benchmarks); false when the device does not draw with GL.
 bool CountGlCalls(IDirect3DDevice9* device);
+// Turns the fragment counter of gl_fragment_frame.h on for the device (as its variable does at
+// the start); false when the device does not draw with GL or its driver cannot count fragments.
+bool CountFragments(IDirect3DDevice9* device);
+// Reads every frame the device's counter closed (Presented) and has not read yet, waiting for
+// their draws; LastFragmentFrame then gives the last Presented. False for a device not on GL.
+bool ReadFragmentFrames(IDirect3DDevice9* device);
 // Routes them through the call recorder of gl_call_recorder.h (for benchmarks); false as above.
 bool RecordGlCalls(IDirect3DDevice9* device);
 

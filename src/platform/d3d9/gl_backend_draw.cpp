@@ -661,6 +661,7 @@ void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
     }
     const GLenum mode = Primitive(call.type);
     DriverAllocations driver;
+    if (m_Fragments.On()) m_Fragments.BeginDraw(m_CounterGl, DrawnTargetOf(state));
     if (call.indexed) {
         const bool wide = state.indices->Format() == D3DFMT_INDEX32;
         const uintptr_t offset = static_cast<uintptr_t>(call.startIndex) * (wide ? 4 : 2);
@@ -670,6 +671,24 @@ void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
     } else {
         m_Gl.DrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
     }
+    if (m_Fragments.On()) m_Fragments.EndDraw(m_CounterGl);
+}
+
+DrawnTarget GlBackend::DrawnTargetOf(const DeviceState& state) const {
+    DrawnTarget target;
+    IDirect3DSurface9* surface = state.renderTargets[0] != nullptr ? state.renderTargets[0] : state.depthStencil;
+    if (surface == nullptr) return target;
+    SurfaceName(surface, &target.texture, &target.level);
+    target.width = surface->Desc().Width;
+    target.height = surface->Desc().Height;
+    const int64_t w = target.width, h = target.height;
+    const D3DVIEWPORT9& vp = state.viewport;
+    const bool viewport = vp.X == 0 && vp.Y == 0 && int64_t{vp.Width} >= w && int64_t{vp.Height} >= h;
+    const RECT& r = state.scissor;
+    const bool scissor =
+        !state.renderStates[D3DRS_SCISSORTESTENABLE] || (r.left <= 0 && r.top <= 0 && r.right >= w && r.bottom >= h);
+    target.covered = viewport && scissor;
+    return target;
 }
 
 }  // namespace d3d9::gl

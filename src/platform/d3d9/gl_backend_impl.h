@@ -15,6 +15,7 @@
 #include "platform/d3d9/gl_cleared_targets.h"
 #include "platform/d3d9/gl_driver_allocations.h"
 #include "platform/d3d9/gl_formats.h"
+#include "platform/d3d9/gl_fragment_counter.h"
 #include "platform/d3d9/gl_state_shadow.h"
 
 struct SDL_Window;
@@ -152,6 +153,10 @@ public:
     // window's pixels (RGBA bytes, rows from the top) can be read back.
     void PresentToTheWindowAlways() { m_HasScreen = true; }
     std::vector<uint8_t> ReadWindowPixels(int width, int height);
+    // The fragment counter (gl_fragment_counter.h): on from now, false when the driver lacks it;
+    // and a read of every frame it closed, waiting for their draws.
+    bool CountFragments() { return m_Fragments.Start(m_CounterGl); }
+    void ReadFragmentFrames() { m_Fragments.ReadClosedFrames(m_CounterGl); }
 
 private:
     // Draw-time translation (gl_backend_draw.cpp).
@@ -218,6 +223,8 @@ private:
     void DropFramebuffersOf(GLuint texture);
     // The bound framebuffer's attachments were drawn into.
     void NoteBoundDrawn();
+    // What the fragment counter notes of a draw with the state's targets.
+    DrawnTarget DrawnTargetOf(const DeviceState& state) const;
 
     Api m_Gl;
     GlStateShadow m_GlState{m_Gl};
@@ -310,6 +317,10 @@ private:
     GLuint m_TexelCopyPixel = 0;
     GLint m_TexelCopyShift = -1;
     UniformSent m_TexelCopyShiftSent;
+    // The fragment counter and the entry points it calls, held in order with the device's calls
+    // but outside the call counter's and recorder's sight.
+    FragmentCounter m_Fragments;
+    Api m_CounterGl;
 };
 
 

@@ -48,6 +48,10 @@ constexpr bool MakesQueriesOrReads(GlCall e) {
         case GlCall::GetActiveUniform:
         case GlCall::TextureSubImage2D:
         case GlCall::TextureSubImage3D:
+        case GlCall::GetStringi:
+        case GlCall::GenQueries:
+        case GlCall::DeleteQueries:
+        case GlCall::GetQueryObjectui64v:
             return true;
         default:
             return false;

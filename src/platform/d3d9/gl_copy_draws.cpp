@@ -116,7 +116,17 @@ void GlBackend::DrawCopy(GLuint pipeline, GLuint sourceTexture, IDirect3DSurface
     m_Gl.BindSampler(0, m_CopySampler);
     m_Gl.BindProgramPipeline(pipeline);
     m_Gl.BindVertexArray(m_CopyVao);
+    if (m_Fragments.On()) {
+        DrawnTarget target;
+        SurfaceName(dest, &target.texture, &target.level);
+        target.width = dest->Desc().Width;
+        target.height = dest->Desc().Height;
+        target.covered = d.left <= 0 && d.top <= 0 && d.right >= static_cast<LONG>(target.width) &&
+                         d.bottom >= static_cast<LONG>(target.height);
+        m_Fragments.BeginDraw(m_CounterGl, target);
+    }
     m_Gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (m_Fragments.On()) m_Fragments.EndDraw(m_CounterGl);
 
     m_Gl.BindVertexArray(m_Vao);
     m_Gl.BindProgramPipeline(m_Pipeline);

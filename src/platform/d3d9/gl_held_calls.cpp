@@ -31,6 +31,8 @@ constexpr size_t HeldRound(size_t n) {
 
 struct HeldStream {
     Api target;
+    // The entry points the unseen tables were routed from (see HoldCallsUnseen).
+    Api unseen;
     // The stream is the first `used` bytes; the vector only grows, so that keeping a call writes
     // its record once instead of zeroing the bytes first.
     std::vector<uint8_t> bytes;
@@ -54,20 +56,22 @@ constexpr std::pair<std::array<size_t, sizeof...(Args)>, size_t> ArgumentLayout(
     return {offsets, HeldRound(at)};
 }
 
-template <GlCall E, class F, F Api::*Entry>
+template <GlCall E, class F, F Api::*Entry, bool kUnseen>
 struct Holder;
 
-template <GlCall E, class R, class... Args, R (APIENTRYP Api::*Entry)(Args...)>
-struct Holder<E, R(APIENTRYP)(Args...), Entry> {
+template <GlCall E, class R, class... Args, R (APIENTRYP Api::*Entry)(Args...), bool kUnseen>
+struct Holder<E, R(APIENTRYP)(Args...), Entry, kUnseen> {
     static constexpr auto kLayout = ArgumentLayout<Args...>();
     static constexpr int kPointed = PointedArgument(E);
     static constexpr bool kMadeAtOnce =
         !std::is_void_v<R> || MakesQueriesOrReads(E) || E == GlCall::Finish || E == GlCall::Flush;
 
+    static Api& Target() { return kUnseen ? Held().unseen : Held().target; }
+
     static R APIENTRY Call(Args... args) {
         if constexpr (kMadeAtOnce) {
             FlushHeldCalls();
-            return (Held().target.*Entry)(args...);
+            return (Target().*Entry)(args...);
         } else {
             Keep(args...);
         }
@@ -117,7 +121,7 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
 
     template <size_t... I>
     static void Make(const uint8_t* record, std::index_sequence<I...>) {
-        (Held().target.*Entry)(Argument<I>(record)...);
+        (Target().*Entry)(Argument<I>(record)...);
     }
 
     static void Invoke(const uint8_t* record) { Make(record, std::index_sequence_for<Args...>{}); }
@@ -127,13 +131,24 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
 
 void HoldCalls(Api* api) {
     FlushHeldCalls();  // through the entry points they were held for
-#define VO_GL_HOLD(type, name)                                                                \
-    if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name>::Call) { \
-        Held().target.name = api->name;                                                       \
-        api->name = &Holder<GlCall::name, type, &Api::name>::Call;                            \
+#define VO_GL_HOLD(type, name)                                                                       \
+    if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name, false>::Call) { \
+        Held().target.name = api->name;                                                              \
+        api->name = &Holder<GlCall::name, type, &Api::name, false>::Call;                            \
     }
     VO_GL_FUNCTIONS(VO_GL_HOLD)
 #undef VO_GL_HOLD
+}
+
+void HoldCallsUnseen(Api* api) {
+    FlushHeldCalls();
+#define VO_GL_HOLD_UNSEEN(type, name)                                                               \
+    if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name, true>::Call) { \
+        Held().unseen.name = api->name;                                                             \
+        api->name = &Holder<GlCall::name, type, &Api::name, true>::Call;                            \
+    }
+    VO_GL_FUNCTIONS(VO_GL_HOLD_UNSEEN)
+#undef VO_GL_HOLD_UNSEEN
 }
 
 void FlushHeldCalls() {

@@ -20,6 +20,10 @@ namespace d3d9::gl {
 // Routes the table's entry points through the holding layer; the ones it had become those the
 // held calls are made through. A table already routed stays as it is.
 void HoldCalls(Api* api);
+// As HoldCalls, for a table of the same entry points whose calls no layer over HeldCallTarget
+// may see: they keep their place in the stream and are made through the entry points the table
+// had. A diagnostic's own calls stay out of the counts and recordings of the device's.
+void HoldCallsUnseen(Api* api);
 // Makes the held calls in their order.
 void FlushHeldCalls();
 // The entry points held calls are made through: a layer wrapped over them sees each call when
