@@ -277,7 +277,10 @@ TEST_F(CompositionGl, ATwoPassTechniqueWritesBothChannels) {
     EXPECT_EQ(swap->GetProgram().pixelHandles[0], nullptr) << "a name the shader lacks";
     EXPECT_NE(swap->GetProgram().pixelHandles[1], nullptr);
     EXPECT_NE(split->GetProgram().pixelHandles[0], nullptr);
-    EXPECT_NE(RenderChannel_GetTexture(59, 0), nullptr) << "Init created the targets";
+    EXPECT_EQ(RenderChannel_GetTexture(59, 0), nullptr) << "no target before the first draw";
+    EXPECT_EQ(RenderChannel_GetTexture(60, 0), nullptr);
+    technique.MakeTargets();
+    EXPECT_NE(RenderChannel_GetTexture(59, 0), nullptr);
     EXPECT_NE(RenderChannel_GetTexture(60, 0), nullptr);
 
     swap->inputTextures = {RenderChannel_GetTexture(swap->GetInputChannel(), 0)};

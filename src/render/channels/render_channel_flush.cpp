@@ -1,7 +1,10 @@
 // The per-frame hand-over of the channels' cameras and the flush that draws every channel into
 // its target, copies channel 10 under channel 11 and presents the final channel.
+#include <algorithm>
+
 #include "app/display_mode.h"
 #include "render/channels/render_channel_layout.h"
+#include "render/channels/render_channel_shares.h"
 #include "render/channels/render_channel_still.h"
 #include "render/channels/render_channel_table.h"
 #include "render/compositor/compositor_mgr.h"
@@ -27,6 +30,8 @@ constexpr int32_t kFlushOffsetChannel = 72;
 constexpr uint32_t kFlushEntityQueuedBit = 0x40u;
 constexpr int32_t kFlushDebugViewChannel = 73;
 
+// Counts the whole flushes: the frame part of the shares' positions.
+int64_t g_FlushFrame = 0;
 // The first channel whose opaque picture covers the whole display this frame; -1 for none.
 int32_t g_FlushCoveringChannel = -1;
 // Per channel, this frame's entries drawn in transparent colour 0.
@@ -106,17 +111,6 @@ void DrawReadyChannel(int32_t channel, KaEnv* env) {
     if (spriteLayer) xwPrimSetDepthEnable3D(depthTest);
 }
 
-// The colour image of `source` into the target of `target` (the same size), as it is.
-void CopyChannelColour(int32_t source, int32_t target) {
-    IDirect3DDevice9* device = xwGetDevice();
-    IDirect3DSurface9* from = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(source, 0));
-    IDirect3DSurface9* to = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(target, 0));
-    if (device != nullptr && from != nullptr && to != nullptr)
-        device->StretchRect(from, nullptr, to, nullptr, D3DTEXF_POINT);
-    if (from != nullptr) from->Release();
-    if (to != nullptr) to->Release();
-}
-
 // Channel 11 holds only entries drawn in transparent colour 0, and neither channel 10's image
 // nor the overlay can reach it: it stays transparent, so its composite would change nothing.
 bool MainSceneIsTransparent() {
@@ -127,6 +121,25 @@ bool MainSceneIsTransparent() {
         if (env != nullptr && env->GetEntryCount() != 0) return false;
     }
     return scene->GetEntryCount() <= g_FlushTransparentEntries[kFlushMainScene];
+}
+
+// An idle technique's last target shows its input: shared where only passes sample it later, a
+// copy where something draws into it after this flush (the overlay, the water distortion) or
+// the two images differ in kind. Readers flushed before the target read it at the next frame.
+void ShowInput(int32_t channel, int32_t source, const CompositorReaders& readers,
+               const CompositorChannels* compositor) {
+    const int64_t now = RenderChannelShare_Position(g_FlushFrame, channel);
+    int64_t lastRead = readers.before >= 0
+                           ? RenderChannelShare_Position(g_FlushFrame + 1, readers.before)
+                           : RenderChannelShare_Position(g_FlushFrame, std::max(readers.after, channel));
+    const KaEnv* debugView = RenderChannel_GetEnv(kFlushDebugViewChannel);
+    if (debugView != nullptr && debugView->GetEntryCount() != 0)
+        lastRead = std::max(lastRead, RenderChannelShare_Position(g_FlushFrame, kFlushDebugViewChannel));
+    const bool drawnLater =
+        compositor == nullptr || channel == compositor->smaaInputChannel || channel == compositor->finalChannel;
+    if (!drawnLater && RenderChannelShare_Begin(channel, source, now, lastRead)) return;
+    RenderChannelShare_BeforeWrite(channel, now);
+    RenderChannel_CopyColour(source, channel);
 }
 
 // `covering` is the channel whose picture hides everything on the display before it (-1: none):
@@ -141,21 +154,32 @@ void FlushChannel(int32_t channel, int32_t covering, bool sceneHidden) {
         Ocean_UpdateWaterReflection();
         InfiniteOcean_UpdateWaterReflection();
     }
-    // A pass of an idle technique would give back its input: the last one's target takes a copy
-    // of it, the others stay undrawn (nothing outside the technique reads them).
+    const int64_t now = RenderChannelShare_Position(g_FlushFrame, channel);
+    RenderChannelShare_Expire(now);
+    CompositorChannels compositor{};
+    const bool composited = Compositor_QueryChannels(&compositor);
+    // A pass of an idle technique would give back its input: the last one's target shows it, the
+    // others stay undrawn (nothing outside the technique reads them).
     int32_t copyFrom = -1;
-    if (Compositor_IsChannelIdle(channel, &copyFrom)) {
-        if (copyFrom >= 0) CopyChannelColour(copyFrom, channel);
+    CompositorReaders readers{};
+    if (Compositor_IsChannelIdle(channel, &copyFrom, &readers)) {
+        if (copyFrom >= 0) ShowInput(channel, copyFrom, readers, composited ? &compositor : nullptr);
     } else if (RenderChannel_IsReady(channel)) {
+        RenderChannelShare_BeforeWrite(channel, now);
         DrawReadyChannel(channel, RenderChannel_GetEnv(channel));
     }
-    if (channel == kFlushBackground) CompositeInto(kFlushMainScene, kFlushBackground, true);
+    if (channel == kFlushBackground) {
+        RenderChannelShare_BeforeWrite(kFlushMainScene, now);
+        CompositeInto(kFlushMainScene, kFlushBackground, true);
+    }
 
-    CompositorChannels compositor{};
-    if (!Compositor_QueryChannels(&compositor)) return;
-    if (compositor.smaaInputChannel >= 0 && channel == compositor.smaaInputChannel)
+    if (!composited) return;
+    if (compositor.smaaInputChannel >= 0 && channel == compositor.smaaInputChannel) {
+        RenderChannelShare_BeforeWrite(channel, now);
         CompositeInto(channel, kFlushOverlay, false);
+    }
     if (channel == compositor.finalChannel) {
+        RenderChannelShare_BeforeWrite(channel, now);
         Ocean_DrawDistortion(channel);
         if (covering < 0 || channel > covering) CompositeChannel(channel);
     }
@@ -195,6 +219,7 @@ int32_t RenderChannel_Flush(int32_t channel) {
         FlushChannel(channel, -1, false);
         return 1;
     }
+    ++g_FlushFrame;
     const int32_t covering = g_FlushCoveringChannel;
     const bool sceneHidden = MainSceneFeedsOnlyTheDisplay() && (covering > kFlushMainScene || MainSceneIsTransparent());
     CompositorChannels compositor{};

@@ -1,6 +1,7 @@
 #include "render/channels/render_channel_table.h"
 
 #include "render/channels/render_channel_layout.h"
+#include "render/channels/render_channel_shares.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/texture/ka_texture.h"
@@ -49,6 +50,7 @@ int32_t RenderChannelTable::CreateTarget(int32_t channel, int32_t width, int32_t
 }
 
 int32_t RenderChannelTable::DestroyTarget(int32_t channel) {
+    RenderChannelShare_Forget(channel);
     // The frame buffer holds its own references to the surfaces' levels: it goes first.
     delete m_FrameBuffers[channel];
     m_FrameBuffers[channel] = nullptr;

@@ -164,8 +164,12 @@ int32_t CompositionPass::GetInputChannel() const {
     return m_Technique != nullptr ? m_Technique->GetInputChannel() : kCompositionDefaultInputChannel;
 }
 
-void CompositionPass::Init() {
+void CompositionPass::CreateTarget() {
     RenderChannel_CreateTarget(m_OutputChannel, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height), 0);
+}
+
+void CompositionPass::Init() {
+    if (m_Technique == nullptr || m_Technique->HasTargets()) CreateTarget();
     const float width = static_cast<float>(m_Width), height = static_cast<float>(m_Height);
     KaEnv* env = RenderChannel_GetEnv(m_OutputChannel);
     if (KaScreen* screen = env != nullptr ? env->GetScreen() : nullptr) {

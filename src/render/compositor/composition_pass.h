@@ -55,7 +55,10 @@ public:
 
     // Releases, then deletes itself when `free` is set.
     virtual void DeleteThis(bool free);
+    // Screen, camera and shaders; the target too once the technique has its targets.
     virtual void Init();
+    // The output channel's target of the pass's size.
+    void CreateTarget();
     virtual void UpdateConstants();
     virtual void Draw();
     virtual void Release();

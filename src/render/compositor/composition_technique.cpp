@@ -37,12 +37,20 @@ void CompositionTechnique::Update() {
 }
 
 void CompositionTechnique::Draw() {
+    MakeTargets();
     for (CompositionPass* pass : m_Passes)
         if (pass->IsEnabled()) pass->Draw();
 }
 
 void CompositionTechnique::Release() {
     for (CompositionPass* pass : m_Passes) pass->Release();
+    m_HasTargets = false;
+}
+
+void CompositionTechnique::MakeTargets() {
+    if (m_HasTargets) return;
+    m_HasTargets = true;
+    for (CompositionPass* pass : m_Passes) pass->CreateTarget();
 }
 
 void CompositionTechnique::AddPass(CompositionPass* pass, int32_t position) {

@@ -28,6 +28,10 @@ public:
     // Release of every pass, enabled or not.
     virtual void Release();
     virtual void SetEnabled(int32_t enabled) { m_Enabled = enabled; }
+    // Makes the passes' targets, once: at the first Draw (a technique never drawn holds no render
+    // target) or earlier for a technique that writes them when it is switched on.
+    void MakeTargets();
+    bool HasTargets() const { return m_HasTargets; }
 
     // Inserts at position (-1 or past the end: append); the technique owns the pass.
     void AddPass(CompositionPass* pass, int32_t position);
@@ -62,6 +66,7 @@ protected:
 private:
     CompositorManager* m_Manager;
     int32_t m_Enabled = 1;
+    bool m_HasTargets = false;
     int32_t m_ViewerFlag = 0;
     int32_t m_Type;
     std::vector<CompositionPass*> m_Passes;

@@ -15,7 +15,16 @@ bool Compositor_QueryChannels(CompositorChannels* out);
 // Replaces the query (tests); null goes back to the manager's.
 void Compositor_SetChannelQuery(CompositorChannelQuery query);
 
+// The pass targets of the technique that reads an idle technique's output: the last of them
+// flushed before that output (they read it at the next frame) and the last one from it on; -1
+// for none.
+struct CompositorReaders {
+    int32_t before = -1;
+    int32_t after = -1;
+};
+
 // Whether the flush is to leave the channel's quads undrawn: the channel is a pass target of an
-// idle technique. `copyFrom` is then the channel whose image the flush copies into it (the
-// technique's input, for its last pass) or -1 (an inner pass, whose target nothing reads).
-bool Compositor_IsChannelIdle(int32_t channel, int32_t* copyFrom);
+// idle technique. `copyFrom` is then the channel whose image the flush shows in it (the
+// technique's input, for its last pass) or -1 (an inner pass, whose target nothing reads);
+// `readers`, when given, the passes that read that image.
+bool Compositor_IsChannelIdle(int32_t channel, int32_t* copyFrom, CompositorReaders* readers = nullptr);

@@ -216,6 +216,7 @@ bool HDRTechnique::ClearAdaptationTarget(int32_t passId) {
 void HDRTechnique::SetEnabled(int32_t enabled) {
     CompositionTechnique::SetEnabled(enabled);
     if (enabled == 0) return;
+    MakeTargets();
     IDirect3DDevice9* device = xwGetDevice();
     D3DVIEWPORT9 viewport{};
     const bool haveViewport = device != nullptr && device->GetViewport(&viewport) == D3D_OK;

@@ -71,14 +71,18 @@ protected:
         }
     }
 
-    // Adds the technique, enables it alone; the shaders must compile.
+    // Adds the technique, enables it alone with its targets made (a first draw would make them);
+    // the shaders must compile.
     CompositionTechnique* Use(int32_t type) {
         testsupport::PrintCapture capture;
         m_Manager->AddTechnique(type, -1);
         EXPECT_EQ(capture.Text().find("--Error"), std::string::npos) << capture.Text();
         m_Manager->DisableAll();
         CompositionTechnique* technique = m_Manager->FindTechnique(type);
-        if (technique != nullptr) technique->SetEnabled(1);
+        if (technique != nullptr) {
+            technique->SetEnabled(1);
+            technique->MakeTargets();
+        }
         return technique;
     }
     void FillBands(int32_t channel) {

@@ -281,6 +281,23 @@ TEST_F(PostTechniquesGl, WeaponComposeLaysItsLayerOverTheInput) {
         EXPECT_TRUE(NearRgb(Pixel(pixels, band * 40 + 20, 60), BandColour(band))) << "band " << band;
 }
 
+// While it lives, the flush takes channel 11 as the final channel and no anti-aliasing input, so
+// the images go on to no later channel and the flushes draw into the pass targets only; the scar,
+// glare and weapon layers clear to the frame's clear colour, black, as the game sets it.
+struct SceneOnlyCompositor {
+    SceneOnlyCompositor() {
+        Compositor_SetChannelQuery([](CompositorChannels* out) {
+            *out = {kCompositionDefaultInputChannel, -1};
+            return true;
+        });
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        KaSetClearColorRGBA(black);
+    }
+    ~SceneOnlyCompositor() { Compositor_SetChannelQuery(nullptr); }
+    SceneOnlyCompositor(const SceneOnlyCompositor&) = delete;
+    SceneOnlyCompositor& operator=(const SceneOnlyCompositor&) = delete;
+};
+
 // A technique whose layer was flushed with nothing in it (water wave: with every slot free)
 // would give back its input: its passes draw nothing and the last one's target takes a copy of
 // the input. A layer that is not known to be empty this frame keeps the passes drawing.
@@ -291,17 +308,7 @@ TEST_F(PostTechniquesGl, AnIdleTechniqueCopiesItsInputInsteadOfDrawingItsPasses)
         int32_t layer;  // -1: none
         std::vector<int32_t> passes;
     };
-    // The image goes on to no later channel: the flushes draw into the pass targets only.
-    Compositor_SetChannelQuery([](CompositorChannels* out) {
-        *out = {kCompositionDefaultInputChannel, -1};
-        return true;
-    });
-    struct QueryReset {
-        ~QueryReset() { Compositor_SetChannelQuery(nullptr); }
-    } queryReset;
-    // The scar and glare layers clear to the frame's clear colour: black, as the game sets it.
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    KaSetClearColorRGBA(black);
+    const SceneOnlyCompositor sceneOnly;
     const Case cases[] = {
         {1, 14, {17, 18}}, {2, 15, {19, 20, 21, 22, 23}}, {3, 16, {24}}, {4, -1, {25}}, {9, 13, {30}},
         {11, 55, {56}},
@@ -331,6 +338,53 @@ TEST_F(PostTechniquesGl, AnIdleTechniqueCopiesItsInputInsteadOfDrawingItsPasses)
         EXPECT_GE(DrawCalls(), c.passes.size()) << "every pass draws";
         EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 0u);
     }
+}
+
+// Weapon compose and water wave, both idle: the weapon target takes a copy of the float scene,
+// the water-wave target names that copy's texture instead of copying it again. When the copy is
+// about to change while the water-wave image is still to be read, the water-wave target first
+// takes a copy of its own.
+TEST_F(PostTechniquesGl, AnIdleTechniqueBehindAnotherSharesItsImageUntilThatImageChanges) {
+    if (IsSkipped()) return;
+    const SceneOnlyCompositor sceneOnly;
+    ASSERT_NE(Use(3), nullptr);
+    auto addWaterWave = [&] {
+        testsupport::PrintCapture quiet;
+        m_Manager->AddTechnique(4, -1);
+        m_Manager->FindTechnique(4)->SetEnabled(1);
+        m_Manager->FindTechnique(4)->MakeTargets();
+    };
+    addWaterWave();
+    FillBands(11);
+    Fill(24, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f);
+    Fill(25, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f);
+    RunFrame({});
+    RenderChannel_Flush(16);
+    m_Device->ResetCallCounts();
+    RenderChannel_Flush(24);
+    RenderChannel_Flush(25);
+    EXPECT_EQ(DrawCalls(), 0u) << "idle passes draw nothing";
+    EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 1u) << "the float scene is copied once";
+    ExpectBands(Pixels(24), "the weapon target's copy", 0);
+    ExpectBands(Pixels(25), "the water-wave target's share", 0);
+
+    Fill(11, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f);
+    m_Device->ResetCallCounts();
+    RenderChannel_Flush(24);
+    EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 2u) << "the share's own copy, then the new scene";
+    EXPECT_TRUE(NearRgb(Pixel(Pixels(24), 20, 20), Rgb{0, 0, 255})) << std::hex << Pixel(Pixels(24), 20, 20);
+    ExpectBands(Pixels(25), "the water-wave target after its source changed", 0);
+    KaEndFrame();
+
+    // Released targets end their shares: the next frame shows the new scene through both again.
+    m_Manager->RemoveTechnique(4);
+    addWaterWave();
+    RunFrame({});
+    RenderChannel_Flush(16);
+    RenderChannel_Flush(24);
+    RenderChannel_Flush(25);
+    EXPECT_TRUE(NearRgb(Pixel(Pixels(25), 20, 20), Rgb{0, 0, 255})) << std::hex << Pixel(Pixels(25), 20, 20);
+    KaEndFrame();
 }
 
 TEST_F(PostTechniquesGl, WaterWaveCopiesWithoutRipplesAndDisplacesAroundTheProjectedCentre) {
