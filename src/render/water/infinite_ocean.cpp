@@ -14,6 +14,7 @@
 #include "platform/d3d9/d3dx_mesh.h"
 #include "platform/d3d9/d3dx_texture_file.h"
 #include "render/render_channel_services.h"
+#include "render/water/water_common.h"
 #include "render/water/water_reflection.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
@@ -30,7 +31,6 @@ IDirect3DVertexDeclaration9* g_InfiniteOceanDeclaration = nullptr;
 
 constexpr int32_t kInfiniteOceanCameraSlot = 9;
 constexpr int32_t kInfiniteOceanChannel = 11;
-constexpr int32_t kRefractionChannel = 1;
 constexpr uint16_t kInfiniteOceanSortGroup = 1;
 constexpr float kForcedRayY = 0.0001f;
 
@@ -259,7 +259,7 @@ void InfiniteOcean::Render() {
             e->SetTexture(WaterParameter(e, "gHeightMap"), m_HeightMap);
             e->SetTexture(WaterParameter(e, "gNormalMap"), m_NormalMap);
             e->SetTexture(WaterParameter(e, "gEnvMap"), m_EnvMap);
-            e->SetTexture(WaterParameter(e, "gRefractMap"), WaterChannelTexture(kRefractionChannel));
+            e->SetTexture(WaterParameter(e, "gRefractMap"), WaterChannelTexture(kWaterRefractionChannel));
             e->SetFloat(WaterParameter(e, "gWaveWidth"), m_WaveWidth);
             e->SetFloat(WaterParameter(e, "gWaveHeight"), m_WaveHeight);
             e->SetFloat(WaterParameter(e, "gWaveDepth"), m_WaveDepth);

@@ -29,6 +29,10 @@ struct OceanGrid {
 
 inline constexpr uint32_t kOceanMaxVertices = 65536;
 
+// The render channels the water reflection draws the mirrored and the refracted scene into.
+inline constexpr int32_t kWaterReflectionChannel = 0;
+inline constexpr int32_t kWaterRefractionChannel = 1;
+
 // rows x columns vertices centred on the origin: x grows with the column, z falls with the row.
 // Empty for fewer than 2 rows or columns or more vertices than 16-bit indices reach.
 OceanGrid BuildOceanGrid(uint32_t rows, uint32_t columns, float stepX, float stepZ);

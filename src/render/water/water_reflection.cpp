@@ -6,6 +6,7 @@
 #include "app/display_mode.h"
 #include "render/light_mgr.h"
 #include "render/render_channel_services.h"
+#include "render/water/water_common.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
@@ -21,8 +22,6 @@ namespace {
 
 WaterReflection* g_WaterReflection = nullptr;
 
-constexpr int32_t kReflectionChannel = 0;
-constexpr int32_t kRefractionChannel = 1;
 constexpr int32_t kMainChannel = 11;
 constexpr int32_t kWaterLightScene = 4;
 
@@ -87,10 +86,10 @@ WaterReflection::WaterReflection() {
     g_WaterReflection = this;
     uint32_t width = 0, height = 0;
     App_GetDisplayModeSize(&width, &height);
-    SetupChannel(kReflectionChannel, int32_t(width), int32_t(height));
-    SetupChannel(kRefractionChannel, int32_t(width), int32_t(height));
-    LightMgr_ApplySceneToChannel(kWaterLightScene, kReflectionChannel);
-    LightMgr_ApplySceneToChannel(kWaterLightScene, kRefractionChannel);
+    SetupChannel(kWaterReflectionChannel, int32_t(width), int32_t(height));
+    SetupChannel(kWaterRefractionChannel, int32_t(width), int32_t(height));
+    LightMgr_ApplySceneToChannel(kWaterLightScene, kWaterReflectionChannel);
+    LightMgr_ApplySceneToChannel(kWaterLightScene, kWaterRefractionChannel);
 }
 
 WaterReflection::~WaterReflection() {
@@ -98,7 +97,7 @@ WaterReflection::~WaterReflection() {
 }
 
 void WaterReflection::Update() {
-    KaCamera* reflection = CameraTable_GetCamera(kReflectionChannel);
+    KaCamera* reflection = CameraTable_GetCamera(kWaterReflectionChannel);
     KaEnv* mainEnv = RenderChannel_GetEnv(kMainChannel);
     KaCamera* main = mainEnv != nullptr ? mainEnv->GetCamera() : nullptr;
     if (reflection == nullptr || main == nullptr) return;
@@ -130,17 +129,17 @@ void WaterReflection::Update() {
     m_ReflectionProjection = m_AvoidBlackBorder == 1
                                  ? perspective
                                  : MakeObliqueProjection(WaterViewOf(reflection), perspective, reflectionPlane);
-    if (KaEnv* env = RenderChannel_GetEnv(kReflectionChannel))
+    if (KaEnv* env = RenderChannel_GetEnv(kWaterReflectionChannel))
         env->SetProjectionOverride(reinterpret_cast<const KaMatrix*>(&m_ReflectionProjection));
 
-    KaCamera* refraction = CameraTable_GetCamera(kRefractionChannel);
+    KaCamera* refraction = CameraTable_GetCamera(kWaterRefractionChannel);
     if (refraction == nullptr) return;
     PlaceCamera(refraction, eye, target, up, main);
     const D3DXPLANE refractionPlane = ClipPlane(point, m_CameraBelowWater != 0 ? -1.0f : 1.0f);
     m_RefractionProjection = m_AvoidBlackBorder == 1
                                  ? perspective
                                  : MakeObliqueProjection(WaterViewOf(refraction), perspective, refractionPlane);
-    if (KaEnv* env = RenderChannel_GetEnv(kRefractionChannel))
+    if (KaEnv* env = RenderChannel_GetEnv(kWaterRefractionChannel))
         env->SetProjectionOverride(reinterpret_cast<const KaMatrix*>(&m_RefractionProjection));
 }
 
@@ -154,7 +153,7 @@ MlTask* WaterReflection_Create(MlTask*) {
 
 void WaterReflection_Destroy() {
     if (g_WaterReflection == nullptr) return;
-    for (int32_t channel : {kReflectionChannel, kRefractionChannel}) {
+    for (int32_t channel : {kWaterReflectionChannel, kWaterRefractionChannel}) {
         if (KaEnv* env = RenderChannel_GetEnv(channel)) env->SetProjectionOverride(nullptr);
         RenderChannel_DestroyTarget(channel);
     }
