@@ -13,6 +13,7 @@
 #include "framework/task/ml_task_system.h"
 #include "render/channels/render_channel_still.h"
 #include "render/channels/render_channel_table.h"
+#include "render/compositor/composition_technique.h"
 #include "render/compositor/compositor_mgr.h"
 #include "render/compositor/compositor_query.h"
 #include "render/render_channel_services.h"
@@ -442,6 +443,29 @@ void QueueStrip(uint32_t colour, float left, float right) {
                                     {left, bottom, -1.0f, colour},
                                     {right, bottom, -1.0f, colour}};
     ASSERT_EQ(KaDrawPolyStrips2D(quad, 4, 4, 0), 1);
+}
+
+// The still-scene check runs before the frame's channels draw, when the soft particles still
+// count as drawing (their layer has not shown its clear yet). They compose their layer over this
+// frame's scene and keep nothing: a scene under them can be still. A technique that may read
+// its own last output (HDR's adaptation) cannot.
+TEST_F(RenderChannelFlushSceneGl, SoftParticlesLeaveTheSceneComparableWhereATechniqueWithAHistoryDoesNot) {
+    if (IsSkipped()) return;
+    const struct {
+        const char* what;
+        int32_t type;
+        bool comparable;
+    } cases[] = {{"soft particles", 9, true}, {"HDR", 0, false}};
+    for (const auto& c : cases) {
+        CompositionTechnique* technique = m_Manager->AddTechnique(c.type, -1);
+        ASSERT_NE(technique, nullptr) << c.what;
+        CompositorMgr_EnableTechnique(c.type);
+        ASSERT_NE(technique->IsEnabled(), 0) << c.what;
+        ASSERT_FALSE(technique->IsIdle()) << c.what << " counts as drawing before the frame's channels";
+        uint64_t digest = 0;
+        EXPECT_EQ(RenderChannel_DigestScene(m_Manager->GetOutputChannel(), false, &digest), c.comparable) << c.what;
+        m_Manager->RemoveAllTechniques();
+    }
 }
 
 class RenderChannelStillGl : public RenderChannelFlushGl {

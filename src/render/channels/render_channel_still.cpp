@@ -22,8 +22,12 @@ namespace {
 
 constexpr int32_t kStillBackground = 10;
 constexpr int32_t kStillMainScene = 11;
-// SMAA: its three passes read this frame's input and their own earlier passes only.
+// Techniques whose passes read this frame's input and their own earlier passes only: SMAA, and
+// the soft particles' compose of their layer (a channel of the scene, hashed with it). The soft
+// particles count as drawing until their layer's clear is shown in the frame, which is after this
+// check, so they are taken by their kind, not by their idleness.
 constexpr int32_t kStillSmaaType = 5;
+constexpr int32_t kStillSoftParticlesType = 9;
 constexpr uint32_t kStillProjectorBits = 0x3u;
 
 struct StillState {
@@ -57,7 +61,8 @@ bool ActiveTechniquesAreStateless(const CompositorManager& manager) {
     for (int32_t i = 0; i < manager.GetTechniqueCount(); ++i) {
         const CompositionTechnique* technique = manager.GetTechniqueAt(i);
         if (technique->IsEnabled() == 0 || technique->IsIdle()) continue;
-        if (technique->GetType() != kStillSmaaType) return false;
+        const int32_t type = technique->GetType();
+        if (type != kStillSmaaType && type != kStillSoftParticlesType) return false;
     }
     return true;
 }
