@@ -22,12 +22,6 @@ namespace {
 
 constexpr int32_t kStillBackground = 10;
 constexpr int32_t kStillMainScene = 11;
-// Techniques whose passes read this frame's input and their own earlier passes only: SMAA, and
-// the soft particles' compose of their layer (a channel of the scene, hashed with it). The soft
-// particles count as drawing until their layer's clear is shown in the frame, which is after this
-// check, so they are taken by their kind, not by their idleness.
-constexpr int32_t kStillSmaaType = 5;
-constexpr int32_t kStillSoftParticlesType = 9;
 constexpr uint32_t kStillProjectorBits = 0x3u;
 
 struct StillState {
@@ -54,15 +48,13 @@ private:
     uint64_t m_Value = 1469598103934665603ull;
 };
 
-// Whether a technique that draws this frame has no history: a technique outside the list may
-// read its own last output (an adaptation, an after-image), so the same input need not give the
-// same picture.
+// Whether every technique that draws this frame keeps no picture. Idleness alone does not say it:
+// the soft particles count as drawing until their layer shows its clear, after this check.
 bool ActiveTechniquesAreStateless(const CompositorManager& manager) {
     for (int32_t i = 0; i < manager.GetTechniqueCount(); ++i) {
         const CompositionTechnique* technique = manager.GetTechniqueAt(i);
         if (technique->IsEnabled() == 0 || technique->IsIdle()) continue;
-        const int32_t type = technique->GetType();
-        if (type != kStillSmaaType && type != kStillSoftParticlesType) return false;
+        if (!technique->KeepsNoPicture()) return false;
     }
     return true;
 }

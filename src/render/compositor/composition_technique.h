@@ -47,6 +47,9 @@ public:
     // unchanged (the layer they lay over holds nothing): the flush then copies the input to the
     // last pass's target instead of drawing the passes.
     virtual bool IsIdle() const { return false; }
+    // Whether this frame's picture depends on this frame's inputs alone: no pass reads an output
+    // of an earlier frame (an adaptation, an after-image). A still scene may then be shown again.
+    virtual bool KeepsNoPicture() const { return false; }
     // The channel the technique's image comes from: the previous enabled technique's output,
     // else the main scene.
     int32_t GetInputChannel() const;

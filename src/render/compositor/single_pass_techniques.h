@@ -162,6 +162,8 @@ public:
     void Update() override;
     // No particle drawn: the layer is transparent black.
     bool IsIdle() const override;
+    // Composes its layer, a channel of the scene, over this frame's scene.
+    bool KeepsNoPicture() const override { return true; }
 
 protected:
     void BuildPasses() override;

@@ -99,6 +99,7 @@ public:
     ~SMAATechnique() override;
     // New lookup textures (an earlier Init's are released first), then the base's Init.
     void Init() override;
+    bool KeepsNoPicture() const override { return true; }
 
     KaTextureSurface* GetAreaTexture() const { return m_AreaTexture; }
     KaTextureSurface* GetSearchTexture() const { return m_SearchTexture; }
