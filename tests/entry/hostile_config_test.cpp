@@ -66,7 +66,11 @@ std::string WithEveryNumber(const std::string& script, const std::string& value,
     return out;
 }
 
-TEST(HostileConfig, EveryNumberOfTheConfigurationScriptsHostileInTurnEndsTheRunSoundly) {
+// One run a hostile value, each an entry of its own, so that the runs spread over the machine's cores.
+class HostileConfig : public testing::TestWithParam<int> {};
+
+TEST_P(HostileConfig, EveryNumberOfTheConfigurationScriptsHostileInTurnEndsTheRunSoundly) {
+    const char* const value = kHostileValues[GetParam()];
     StageRunFolder run("hostile_config");
     ASSERT_TRUE(run.Prepare());
     const fs::path folder = run.Program() / "fs/script";
@@ -75,28 +79,28 @@ TEST(HostileConfig, EveryNumberOfTheConfigurationScriptsHostileInTurnEndsTheRunS
         originals[name] = ReadText(folder / name);
         ASSERT_FALSE(originals[name].empty()) << name;
     }
-    for (const char* value : kHostileValues) {
-        SCOPED_TRACE(value);
-        int replaced = 0;
-        for (const char* name : kConfigScripts)
-            std::ofstream(folder / name, std::ios::binary | std::ios::trunc)
-                << WithEveryNumber(originals[name], value, &replaced);
-        EXPECT_GT(replaced, 200) << "the tuning numbers were found";
-        std::ofstream(run.Program() / "autoteststage.txt", std::ios::trunc) << "0\n";
-        const StageRunResult result =
-            RunStageOne(run, {{kFixedStepVariable, "1"}, {"SDL_VIDEODRIVER", "dummy"}}, kRunLimit);
-        ASSERT_FALSE(result.timedOut) << result.log.substr(result.log.size() > 4000 ? result.log.size() - 4000 : 0);
-        ASSERT_TRUE(WIFEXITED(result.status)) << "ended by signal " << WTERMSIG(result.status) << "\n"
-                                              << result.terminal;
-        for (const std::string& line : Lines(result.log))
-            EXPECT_EQ(line.find("state: not finite"), std::string::npos) << line;
-        for (const char* fault : {"unprotected error", "AddressSanitizer", "runtime error:", "terminate called",
-                                  "LeakSanitizer"}) {
-            const size_t at = result.terminal.find(fault);
-            EXPECT_EQ(at, std::string::npos)
-                << fault << "\n" << result.terminal.substr(at == std::string::npos ? 0 : (at > 300 ? at - 300 : 0), 1500);
-        }
+    SCOPED_TRACE(value);
+    int replaced = 0;
+    for (const char* name : kConfigScripts)
+        std::ofstream(folder / name, std::ios::binary | std::ios::trunc)
+            << WithEveryNumber(originals[name], value, &replaced);
+    EXPECT_GT(replaced, 200) << "the tuning numbers were found";
+    std::ofstream(run.Program() / "autoteststage.txt", std::ios::trunc) << "0\n";
+    const StageRunResult result =
+        RunStageOne(run, {{kFixedStepVariable, "1"}, {"SDL_VIDEODRIVER", "dummy"}}, kRunLimit);
+    ASSERT_FALSE(result.timedOut) << result.log.substr(result.log.size() > 4000 ? result.log.size() - 4000 : 0);
+    ASSERT_TRUE(WIFEXITED(result.status)) << "ended by signal " << WTERMSIG(result.status) << "\n"
+                                          << result.terminal;
+    for (const std::string& line : Lines(result.log))
+        EXPECT_EQ(line.find("state: not finite"), std::string::npos) << line;
+    for (const char* fault : {"unprotected error", "AddressSanitizer", "runtime error:", "terminate called",
+                              "LeakSanitizer"}) {
+        const size_t at = result.terminal.find(fault);
+        EXPECT_EQ(at, std::string::npos)
+            << fault << "\n" << result.terminal.substr(at == std::string::npos ? 0 : (at > 300 ? at - 300 : 0), 1500);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileConfig, testing::Range(0, int(std::size(kHostileValues))));
 
 }  // namespace
