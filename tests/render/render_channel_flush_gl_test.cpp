@@ -11,6 +11,7 @@
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "render/channels/render_channel_shares.h"
 #include "render/channels/render_channel_still.h"
 #include "render/channels/render_channel_table.h"
 #include "render/compositor/composition_technique.h"
@@ -306,6 +307,74 @@ TEST_F(RenderChannelFlushGl, ReadyChannelsDropTheEntityBitExceptChannel14AndSpri
     EXPECT_EQ(RenderChannel_GetEnv(14)->GetAttr()->userByte, 0x41u);
     EXPECT_EQ(RenderChannel_GetEnv(20)->GetAttr()->userByte, 0x41u);
     EXPECT_EQ(xwPrimGetDepthEnable3D(), 1u) << "the sprite layers' switch is put back";
+}
+
+// A copy that replaces a target's whole picture while a share of that picture is still to be read
+// waits for the share's last read, instead of the share first taking a copy of its own; the new
+// picture's readers come at the next frame. Whatever writes the source or the target, reads the
+// target, ends the flush or takes the source's target away before then makes the copy at once,
+// after the share kept its picture.
+TEST_F(RenderChannelFlushGl, ACopyOverASharedPictureWaitsForTheSharesLastRead) {
+    if (IsSkipped()) return;
+    constexpr int32_t kTarget = 56, kShare = 25, kSource = 54;  // the source is a float target
+    constexpr D3DCOLOR kOwn = 0xFF0000FFu;
+    for (int32_t channel : {kTarget, kShare, kSource}) Prepare(channel);
+    constexpr int64_t kFrame = 7;
+    const auto at = [](int32_t channel) { return RenderChannelShare_Position(kFrame, channel); };
+    const int64_t nextFrame = RenderChannelShare_Position(kFrame + 1, 0);
+    const auto copies = [this] { return m_Device->CallCount(d3d9::Call::StretchRect); };
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;  // after the deferral, before the share's last read
+        bool waits;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"the source is written", [&] { RenderChannelShare_BeforeWrite(kSource, at(57)); }, false},
+        {"the target is written", [&] { RenderChannelShare_BeforeWrite(kTarget, at(57)); }, false},
+        {"the target is read", [&] { RenderChannelShare_BeforeRead(kTarget, at(57)); }, false},
+        {"the flush ends", [&] { RenderChannelShare_SettleAll(at(57)); }, false},
+        {"the source's target goes", [&] { RenderChannelShare_Forget(kSource); }, false},
+    };
+    for (const auto& c : cases) {
+        FillTarget(kTarget, kRed);
+        FillTarget(kShare, kOwn);
+        FillTarget(kSource, kGreen);
+        ASSERT_TRUE(RenderChannelShare_Begin(kShare, kTarget, at(25), at(57))) << c.what;
+        ASSERT_EQ(TargetPixel(kShare, 3, 3), kRed) << c.what << ": the share shows the target";
+        m_Device->ResetCallCounts();
+        EXPECT_TRUE(RenderChannelShare_DeferCopy(kTarget, kSource, at(56), nextFrame)) << c.what;
+        EXPECT_EQ(copies(), 0u) << c.what;
+        c.meanwhile();
+        EXPECT_EQ(copies(), c.waits ? 0u : 2u) << c.what << ": the share's own copy, then the source's";
+        EXPECT_EQ(TargetPixel(kShare, 3, 3), kRed) << c.what << ": the share keeps its picture";
+        RenderChannelShare_Expire(at(57));
+        EXPECT_EQ(TargetPixel(kShare, 3, 3), kRed) << c.what << ": read at its last reader";
+        RenderChannelShare_Expire(at(58));
+        EXPECT_EQ(copies(), c.waits ? 1u : 2u) << c.what;
+        EXPECT_EQ(TargetPixel(kTarget, 3, 3), kGreen) << c.what << ": the target has the source's picture";
+        EXPECT_EQ(TargetPixel(kShare, 3, 3), c.waits ? kOwn : kRed) << c.what << ": the share has ended";
+    }
+
+    // No wait where no share is still to be read, where one is read as late as the new picture,
+    // or where the source itself shows another channel's picture.
+    const struct {
+        const char* what;
+        int32_t source;
+        int64_t lastRead;
+    } refusals[] = {
+        {"a share already read", kSource, at(30)},
+        {"a share read at the next frame", kSource, RenderChannelShare_Position(kFrame + 1, 24)},
+        {"a shared source", kShare, at(57)},
+    };
+    for (const auto& r : refusals) {
+        FillTarget(kTarget, kRed);
+        ASSERT_TRUE(RenderChannelShare_Begin(kShare, kTarget, at(25), r.lastRead)) << r.what;
+        m_Device->ResetCallCounts();
+        EXPECT_FALSE(RenderChannelShare_DeferCopy(kTarget, r.source, at(56), nextFrame)) << r.what;
+        RenderChannelShare_SettleAll(nextFrame);
+        EXPECT_EQ(copies(), 0u) << r.what << ": nothing waits";
+        RenderChannelShare_Forget(kShare);
+    }
 }
 
 // An opaque picture said to cover the display hides what the channels before it would show: the

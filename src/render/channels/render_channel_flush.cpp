@@ -133,11 +133,19 @@ void ShowInput(int32_t channel, int32_t source, const CompositorReaders& readers
                            ? RenderChannelShare_Position(g_FlushFrame + 1, readers.before)
                            : RenderChannelShare_Position(g_FlushFrame, std::max(readers.after, channel));
     const KaEnv* debugView = RenderChannel_GetEnv(kFlushDebugViewChannel);
-    if (debugView != nullptr && debugView->GetEntryCount() != 0)
+    const bool debugViewShows = debugView != nullptr && debugView->GetEntryCount() != 0;
+    if (debugViewShows)
         lastRead = std::max(lastRead, RenderChannelShare_Position(g_FlushFrame, kFlushDebugViewChannel));
     const bool drawnLater =
         compositor == nullptr || channel == compositor->smaaInputChannel || channel == compositor->finalChannel;
+    RenderChannelShare_BeforeRead(source, now);
     if (!drawnLater && RenderChannelShare_Begin(channel, source, now, lastRead)) return;
+    // The copy replaces the whole picture. When its readers come at the next frame, it waits for
+    // the readers of the picture it replaces rather than saving that picture for them first.
+    const bool readNextFrame = readers.after < 0 && !debugViewShows;
+    if (!drawnLater && readNextFrame &&
+        RenderChannelShare_DeferCopy(channel, source, now, RenderChannelShare_Position(g_FlushFrame + 1, 0)))
+        return;
     RenderChannelShare_BeforeWrite(channel, now);
     RenderChannel_CopyColour(source, channel);
 }
@@ -217,6 +225,7 @@ int32_t RenderChannel_Flush(int32_t channel) {
     if (channel >= 0) {
         RenderChannel_ForgetStillScene();
         FlushChannel(channel, -1, false);
+        RenderChannelShare_SettleAll(RenderChannelShare_Position(g_FlushFrame, channel + 1));
         return 1;
     }
     ++g_FlushFrame;
@@ -236,6 +245,7 @@ int32_t RenderChannel_Flush(int32_t channel) {
             FlushChannel(i, covering, sceneHidden);
         }
     }
+    RenderChannelShare_SettleAll(RenderChannelShare_Position(g_FlushFrame + 1, 0));
     RenderChannel_EndFullFlush();
     g_FlushCoveringChannel = -1;
     for (int32_t& count : g_FlushTransparentEntries) count = 0;
