@@ -77,52 +77,30 @@ void SMAAPass::SetupInputs() {
         }
         attr->flags0 |= KA_ATTR_POST_AA;
     }
-    // The edge detections share a target: an unmasked one draws whatever a masked one marked.
     CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
     AddInputs();
 }
 
-SMAAMaskedPass::SMAAMaskedPass(CompositionTechnique* technique, int32_t passId, const char* vertexEntry,
-                               const char* pixelEntry, const char* maskEntry)
-    : SMAAPass(technique, passId, vertexEntry, pixelEntry), m_MaskEntry(maskEntry) {}
-
-SMAAMaskedPass::~SMAAMaskedPass() { CompositionReleaseProgram(&m_MaskProgram); }
-
-void SMAAMaskedPass::Release() {
-    CompositionReleaseProgram(&m_MaskProgram);
-    SMAAPass::Release();
+const DepthEdgeDetectionPass* SMAA_FindAllInOneDetection(const CompositionTechnique* technique) {
+    const auto* pass = technique != nullptr ? dynamic_cast<const DepthEdgeDetectionPass*>(technique->FindPass(2))
+                                            : nullptr;
+    return pass != nullptr && pass->DetectsAll() ? pass : nullptr;
 }
 
-void SMAAMaskedPass::OnInitialized() {
-    CompositionReleaseProgram(&m_MaskProgram);
-    m_MaskProgram = KaPostShader{};
-    LoadProgram(&m_MaskProgram, m_MaskEntry.c_str());
-}
-
-void SMAAMaskedPass::RecordQuads(KaEnv* env) {
-    if (!CompositionProgramLoaded(m_MaskProgram)) {
-        SMAAPass::RecordQuads(env);
-        return;
-    }
-    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
-    KaAttr* attr = env->CopyAttrOnWrite();
-    if (attr != nullptr) attr->flags0 |= KA_ATTR_COLOUR_WRITES_OFF;
-    RecordQuad(env, &m_MaskProgram, 0, 0);  // loaded without constants
-    attr = env->CopyAttrOnWrite();
-    if (attr != nullptr) attr->flags0 &= ~KA_ATTR_COLOUR_WRITES_OFF;
-    CompositionSetStencil(env, kCompositionStencilEqual, kCompositionStencilKeep);
+void SMAAImageEdgePass::RecordQuads(KaEnv* env) {
+    if (SMAA_FindAllInOneDetection(GetTechnique()) != nullptr) return;
     SMAAPass::RecordQuads(env);
 }
 
 LumaEdgeDetectionPass::LumaEdgeDetectionPass(CompositionTechnique* technique)
-    : SMAAMaskedPass(technique, 0, "SMAAEdgeDetectionVS", "SMAALumaEdgeDetectionPS", "SMAALumaEdgeMaskPS") {}
+    : SMAAImageEdgePass(technique, 0, "SMAAEdgeDetectionVS", "SMAALumaEdgeDetectionPS") {}
 
 void LumaEdgeDetectionPass::AddInputs() {
     CompositionAddChannelColour(this, GetInputChannel(), kSMAAWholeTexelFilter);
 }
 
 ColorEdgeDetectionPass::ColorEdgeDetectionPass(CompositionTechnique* technique)
-    : SMAAMaskedPass(technique, 1, "SMAAEdgeDetectionVS", "SMAAColorEdgeDetectionPS", "SMAAColorEdgeMaskPS") {}
+    : SMAAImageEdgePass(technique, 1, "SMAAEdgeDetectionVS", "SMAAColorEdgeDetectionPS") {}
 
 void ColorEdgeDetectionPass::AddInputs() {
     CompositionAddChannelColour(this, GetInputChannel(), kSMAAWholeTexelFilter);
@@ -131,18 +109,52 @@ void ColorEdgeDetectionPass::AddInputs() {
 DepthEdgeDetectionPass::DepthEdgeDetectionPass(CompositionTechnique* technique)
     : SMAAPass(technique, 2, "SMAAEdgeDetectionVS", "SMAADepthEdgeDetectionPS") {}
 
+DepthEdgeDetectionPass::~DepthEdgeDetectionPass() { CompositionReleaseProgram(&m_Detection); }
+
+void DepthEdgeDetectionPass::Release() {
+    CompositionReleaseProgram(&m_Detection);
+    SMAAPass::Release();
+}
+
+bool DepthEdgeDetectionPass::DetectsAll() const { return IsEnabled() && CompositionProgramLoaded(m_Detection); }
+
+void DepthEdgeDetectionPass::OnInitialized() {
+    CompositionReleaseProgram(&m_Detection);
+    m_Detection = KaPostShader{};
+    LoadProgram(&m_Detection, "SMAAEdgeDetectionPS");
+}
+
 void DepthEdgeDetectionPass::AddInputs() {
     CompositionAddChannelDepth(this, kSMAASceneChannel);
+    if (DetectsAll()) CompositionAddChannelColour(this, GetInputChannel(), kSMAAWholeTexelFilter);
+}
+
+void DepthEdgeDetectionPass::RecordQuads(KaEnv* env) {
+    if (!DetectsAll()) {
+        SMAAPass::RecordQuads(env);
+        return;
+    }
+    // The edge target's clear left the stencil at 0: the written pixels get the mark.
+    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
+    RecordQuad(env, &m_Detection, 0, 0);  // loaded without constants
 }
 
 BlendWeightCalculationPass::BlendWeightCalculationPass(CompositionTechnique* technique)
-    : SMAAMaskedPass(technique, 3, "SMAABlendingWeightCalculationVS", "SMAABlendingWeightCalculationPS",
-                     "SMAABlendingWeightMaskPS") {}
+    : SMAAPass(technique, 3, "SMAABlendingWeightCalculationVS", "SMAABlendingWeightCalculationPS") {}
 
 void BlendWeightCalculationPass::SetupInputs() {
     SMAAPass::SetupInputs();
+    KaEnv* env = RenderChannel_GetEnv(GetOutputChannel());
+    if (env == nullptr) return;
     static const float kNoWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (KaEnv* env = RenderChannel_GetEnv(GetOutputChannel())) env->SetClearColorOverride(1, kNoWeights);
+    env->SetClearColorOverride(1, kNoWeights);
+    // The edge pixels carry the edge detection's marks on the stencil the targets share.
+    const bool marked = SMAA_FindAllInOneDetection(GetTechnique()) != nullptr &&
+                        RenderChannel_GetDepthTexture(GetOutputChannel()) != nullptr &&
+                        RenderChannel_GetDepthTexture(GetOutputChannel()) ==
+                            RenderChannel_GetDepthTexture(GetOutputChannel() - 1);
+    env->SetKeepStencil(marked);
+    if (marked) CompositionSetStencil(env, kCompositionStencilEqual, kCompositionStencilKeep);
 }
 
 void BlendWeightCalculationPass::AddInputs() {

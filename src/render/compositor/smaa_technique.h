@@ -25,31 +25,18 @@ protected:
     virtual void AddInputs() = 0;
 };
 
-// A pass whose shader discards most pixels: a mask quad (colour writes off) first marks the
-// pixels its mask entry keeps in the target's stencil, and the pass's quad then shades the
-// marked pixels only: a software rasterizer runs a discarding shader to its end, but skips the
-// blocks that fail an early stencil test. The mask keeps at least the pixels the pass draws.
-// Without the mask program the pass's quad draws alone, unmasked, with the same result.
-class SMAAMaskedPass : public SMAAPass {
-public:
-    SMAAMaskedPass(CompositionTechnique* technique, int32_t passId, const char* vertexEntry, const char* pixelEntry,
-                   const char* maskEntry);
-    ~SMAAMaskedPass() override;
-    void Release() override;
+class DepthEdgeDetectionPass;
 
-    const KaPostShader& GetMaskProgram() const { return m_MaskProgram; }
+// The luma and colour detections: their quads are left out while the depth pass runs all three.
+class SMAAImageEdgePass : public SMAAPass {
+public:
+    using SMAAPass::SMAAPass;
 
 protected:
-    // Builds the mask program with the pass's definitions.
-    void OnInitialized() override;
     void RecordQuads(KaEnv* env) override;
-
-private:
-    std::string m_MaskEntry;
-    KaPostShader m_MaskProgram{};
 };
 
-class LumaEdgeDetectionPass : public SMAAMaskedPass {
+class LumaEdgeDetectionPass : public SMAAImageEdgePass {
 public:
     explicit LumaEdgeDetectionPass(CompositionTechnique* technique);
 
@@ -57,7 +44,7 @@ protected:
     void AddInputs() override;
 };
 
-class ColorEdgeDetectionPass : public SMAAMaskedPass {
+class ColorEdgeDetectionPass : public SMAAImageEdgePass {
 public:
     explicit ColorEdgeDetectionPass(CompositionTechnique* technique);
 
@@ -65,18 +52,37 @@ protected:
     void AddInputs() override;
 };
 
+// Draws last into the edge target. With the all-in-one detection entry of the shader source it
+// draws the edges of the three detections in one quad (what the three quads would leave there),
+// reading the input image after the depth, and marks the pixels it writes in the stencil; the
+// luma and colour passes record nothing then. Without that entry it draws the depth edges alone.
 class DepthEdgeDetectionPass : public SMAAPass {
 public:
     explicit DepthEdgeDetectionPass(CompositionTechnique* technique);
+    ~DepthEdgeDetectionPass() override;
+    void Release() override;
+
+    // Whether this pass runs the three detections (enabled, with the all-in-one program).
+    bool DetectsAll() const;
+    const KaPostShader& GetDetectionProgram() const { return m_Detection; }
 
 protected:
+    void OnInitialized() override;
     void AddInputs() override;
+    void RecordQuads(KaEnv* env) override;
+
+private:
+    KaPostShader m_Detection{};
 };
+
+// The depth pass of the technique when it runs the three detections, else null.
+const DepthEdgeDetectionPass* SMAA_FindAllInOneDetection(const CompositionTechnique* technique);
 
 // Edges, then the area and search tables of an SMAATechnique (edges only under another technique).
 // Its target is cleared to zero weights each frame, so that the shader can skip (discard) the
-// pixels without an edge; its mask keeps the edge pixels.
-class BlendWeightCalculationPass : public SMAAMaskedPass {
+// pixels without an edge. After the all-in-one detection it shades only the pixels that pass
+// marked (its target's clear keeps the stencil they share).
+class BlendWeightCalculationPass : public SMAAPass {
 public:
     explicit BlendWeightCalculationPass(CompositionTechnique* technique);
 

@@ -124,6 +124,10 @@ public:
     void SetClearTarget(int32_t flag) { m_ClearTarget = flag; }
     int32_t GetClearTarget() const { return m_ClearTarget; }
     void SetClearColorOverride(int32_t enable, const float rgba[4]);
+    // Whether the environment's clears leave the stencil as it is (for marks a channel before it
+    // left on a shared depth-stencil surface).
+    void SetKeepStencil(bool keep) { m_KeepStencil = keep; }
+    bool GetKeepStencil() const { return m_KeepStencil; }
     // The colour the next clear of the environment's target takes (its override, else the layer's).
     const float* GetClearColour() const;
     // After this frame's DrawTo of an environment without entries: the colour its whole target
@@ -210,6 +214,7 @@ private:
     float m_ClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_ClearDepth = 1;
     int32_t m_ClearTarget = 1;
+    bool m_KeepStencil = false;
     int32_t m_AttrApplyCount = 0;
     int32_t m_LightSetLoadCount = 0;
 };

@@ -168,7 +168,8 @@ int32_t KaEnv::DrawPass(int32_t clearDepth, int32_t clearMode) {
 
     xwSetRenderState(D3DRS_ZWRITEENABLE, 1);
     xwSetRenderState(D3DRS_STENCILENABLE, 1);
-    const DWORD clearFlags = (clearDepth != 0 ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : D3DCLEAR_STENCIL) |
+    const DWORD stencil = m_KeepStencil ? 0 : D3DCLEAR_STENCIL;
+    const DWORD clearFlags = (clearDepth != 0 ? D3DCLEAR_ZBUFFER | stencil : stencil) |
                              (clearMode == 1 ? D3DCLEAR_TARGET : 0);
     const float* c = m_ClearColorOverride != 0 ? m_ClearColor : KaGetClearColor();
     const D3DCOLOR colour = EnvColourByte(c[3]) << 24 | EnvColourByte(c[0]) << 16 | EnvColourByte(c[1]) << 8 |

@@ -180,29 +180,41 @@ TEST_F(PostTechniquesIIGl, SmaaDropsAWeakEdgeBesideAStrongOne) {
     }
 }
 
-// The blend-weight pass shades only the pixels its stencil mask marks. Its weights and the final
-// image match, bit for bit, those of the same pass without a mask program (an SMAA source without
-// the mask entry), which shades every pixel: edges straight, stepped, diagonal and at corners.
-TEST_F(PostTechniquesIIGl, SmaaMaskedPassesMatchTheUnmaskedOnes) {
+// The all-in-one edge detection (one quad into the edge target, the weights under its stencil
+// marks) leaves the edges, weights and image that the three detections and the unmasked weights
+// leave, bit for bit (the three-pass order: an SMAA source without the all-in-one entry). The
+// scene has edges that only one detection finds: a step in blue alone (colour, not luma), a grey
+// step beside it (luma; colour drops it beside the stronger blue step), a square in depth alone,
+// and straight, stepped, diagonal and corner edges that several find.
+TEST_F(PostTechniquesIIGl, SmaaAllInOneEdgeDetectionMatchesTheThreePasses) {
     if (IsSkipped()) return;
+    constexpr D3DCOLOR kGrey = 0xFF606060u, kLighter = 0xFF868686u, kLessBlue = 0xFF868606u;
+    auto greyStep = [](int y) { return 160 + y / 4; };
     auto scene = [&] {
         Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kIILight, 1.0f);
         for (int y = 0; y < 240; ++y) {
-            const RECT stairs{0, y, 60 + y / 4, y + 1}, diagonal{150 + y % 60, y, 152 + y % 60, y + 1};
+            const RECT stairs{0, y, 60 + y / 4, y + 1}, diagonal{100 + y % 40, y, 102 + y % 40, y + 1};
             Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &stairs);
             Fill(11, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, &diagonal);
+            const int e = greyStep(y);
+            const RECT grey{e - 10, y, e, y + 1}, lighter{e, y, e + 1, y + 1}, lessBlue{e + 1, y, 260, y + 1};
+            Fill(11, D3DCLEAR_TARGET, kGrey, 1.0f, &grey);
+            Fill(11, D3DCLEAR_TARGET, kLighter, 1.0f, &lighter);
+            Fill(11, D3DCLEAR_TARGET, kLessBlue, 1.0f, &lessBlue);
         }
-        const RECT square{230, 40, 300, 110}, dot{250, 180, 251, 181};
+        // In front in depth only: the colour stays the background's.
+        for (int y = 30; y < 110; ++y) {
+            const RECT near{270 + (y - 30) / 5, y, 310, y + 1};
+            Fill(11, D3DCLEAR_ZBUFFER, 0, 0.5f, &near);
+        }
+        const RECT square{270, 150, 310, 200}, dot{250, 220, 251, 221};
         Fill(11, D3DCLEAR_TARGET, kIIDark, 0.5f, &square);
         Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &dot);
-        // Just over the threshold, on the dark side of the stairs.
-        const RECT faint{10, 200, 40, 230};
-        Fill(11, D3DCLEAR_TARGET, 0xFF3C3C3Cu, 1.0f, &faint);
     };
     struct Frame {
         std::vector<D3DCOLOR> edges, weights, image;
     };
-    auto run = [&](bool masked) {
+    auto run = [&](bool allInOne) {
         testsupport::PrintCapture quiet;
         m_Manager->AddTechnique(5, -1);
         m_Manager->DisableAll();
@@ -210,40 +222,45 @@ TEST_F(PostTechniquesIIGl, SmaaMaskedPassesMatchTheUnmaskedOnes) {
         EXPECT_NE(smaa, nullptr);
         if (smaa == nullptr) return Frame{};
         smaa->SetEnabled(1);
-        for (int32_t passId : {0, 1, 3}) {
-            const auto* pass = dynamic_cast<const SMAAMaskedPass*>(smaa->FindPass(passId));
-            EXPECT_NE(pass, nullptr) << passId;
-            if (pass != nullptr) {
-                EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked) << passId;
-            }
-        }
+        EXPECT_EQ(SMAA_FindAllInOneDetection(smaa) != nullptr, allInOne);
         scene();
         RunPostFrame({63, 64, 65});
         Frame frame{Pixels(63), Pixels(64), Pixels(65)};
         m_Manager->RemoveTechnique(5);
         return frame;
     };
-    const Frame masked = run(true);
+    const Frame merged = run(true);
     std::string source = testsupport::ReadDataShader("SMAA.ps");
-    for (const std::string mask : {"SMAALumaEdgeMaskPS", "SMAAColorEdgeMaskPS", "SMAABlendingWeightMaskPS"}) {
-        const std::string declaration = "float4 " + mask + "(";
-        const size_t entry = source.find(declaration);
-        ASSERT_NE(entry, std::string::npos) << mask;
-        source.replace(entry, declaration.size(), "float4 Unused" + mask + "(");
-    }
+    const std::string declaration = "float4 SMAAEdgeDetectionPS(";
+    const size_t entry = source.find(declaration);
+    ASSERT_NE(entry, std::string::npos);
+    source.replace(entry, declaration.size(), "float4 UnusedSMAAEdgeDetectionPS(");
     m_Dir.Write("SMAA.ps", source);
-    const Frame unmasked = run(false);
-    ASSERT_EQ(masked.edges.size(), unmasked.edges.size());
-    ASSERT_EQ(masked.weights.size(), unmasked.weights.size());
-    ASSERT_EQ(masked.image.size(), unmasked.image.size());
-    int edgeDiffs = 0, weighted = 0, weightDiffs = 0, imageDiffs = 0;
-    for (size_t i = 0; i < masked.edges.size(); ++i) edgeDiffs += masked.edges[i] != unmasked.edges[i] ? 1 : 0;
-    for (size_t i = 0; i < masked.weights.size(); ++i) {
-        weighted += unmasked.weights[i] != 0 ? 1 : 0;
-        weightDiffs += masked.weights[i] != unmasked.weights[i] ? 1 : 0;
-        imageDiffs += masked.image[i] != unmasked.image[i] ? 1 : 0;
+    const Frame threePass = run(false);
+    ASSERT_EQ(merged.edges.size(), threePass.edges.size());
+    ASSERT_EQ(merged.weights.size(), threePass.weights.size());
+    ASSERT_EQ(merged.image.size(), threePass.image.size());
+
+    // The scene has what it is meant to have, in the three-pass edges: the red of a left edge.
+    auto leftEdge = [&](int x, int y) { return ToRgb(Pixel(threePass.edges, x, y)).r > 0x80; };
+    int lumaOnly = 0, colourOnly = 0, depthOnly = 0;
+    for (int y = 2; y < 238; ++y) {
+        lumaOnly += leftEdge(greyStep(y), y) ? 1 : 0;
+        colourOnly += leftEdge(greyStep(y) + 1, y) ? 1 : 0;
     }
-    EXPECT_GT(weighted, 300) << "the scene has weighted edges";
+    for (int y = 32; y < 108; ++y) depthOnly += leftEdge(270 + (y - 30) / 5, y) ? 1 : 0;
+    EXPECT_GT(lumaOnly, 150) << "the grey step (luma only)";
+    EXPECT_GT(colourOnly, 200) << "the blue step (colour only)";
+    EXPECT_GT(depthOnly, 70) << "the square in depth only";
+
+    int edgeDiffs = 0, weighted = 0, weightDiffs = 0, imageDiffs = 0;
+    for (size_t i = 0; i < merged.edges.size(); ++i) edgeDiffs += merged.edges[i] != threePass.edges[i] ? 1 : 0;
+    for (size_t i = 0; i < merged.weights.size(); ++i) {
+        weighted += threePass.weights[i] != 0 ? 1 : 0;
+        weightDiffs += merged.weights[i] != threePass.weights[i] ? 1 : 0;
+        imageDiffs += merged.image[i] != threePass.image[i] ? 1 : 0;
+    }
+    EXPECT_GT(weighted, 1000) << "the scene has weighted edges";
     EXPECT_EQ(edgeDiffs, 0);
     EXPECT_EQ(weightDiffs, 0);
     EXPECT_EQ(imageDiffs, 0);
