@@ -22,6 +22,7 @@
 #include "game/config_scripts.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
+#include "render/channels/render_channel_still.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scenegfx/system/ka_system.h"
@@ -108,6 +109,8 @@ int32_t GameFrame() {
         SprMgr_DrawLayer(1);
         SprMgr_DrawLayer(0);
         MlSfdServer_Frame();
+        // A paused game's scene stands still under its overlay: the flush may show it again.
+        RenderChannel_SetScenePaused(!g_CPauseMgr.IsRunning(1));
         RenderChannel_FrameEndAll();
     });
 
