@@ -25,6 +25,8 @@
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/draw/ka_model_entries.h"
 #include "scenegfx/draw/ka_prim_record.h"
+#include "scenegfx/light/ka_env_light_set.h"
+#include "scenegfx/light/ka_light.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model_draw_entry.h"
 #include "scenegfx/object/ka_forester_entry.h"
@@ -633,12 +635,15 @@ struct PausedScene {
     float modelFrame = 0.0f;
     float modelX = 0.0f;
     uint32_t colour = kGreen;
+    float lightRed = 1.0f;  // of the light the model is lit by
 };
 
-void QueuePausedScene(const PausedScene& scene) {
+void QueuePausedScene(const PausedScene& scene, KaLight* light) {
     QueueStrip(scene.colour, 0.0f, 32.0f);
     KaEnv* env = RenderChannel_Select(11);
     ASSERT_NE(env, nullptr);
+    light->SetColorRGBA(scene.lightRed, 1.0f, 1.0f, 1.0f);
+    env->CopyLightSetOnWrite()->SetLight(0, light);
     KaMatrix place;
     KaMatrixIdentity(&place);
     place.m[12] = scene.modelX;
@@ -677,15 +682,18 @@ TEST_F(RenderChannelStillGl, APausedSceneOfModelsAndEffectsIsHeldUntilItChanges)
         {"the same", true, {1.0f, 2.0f, kGreen}, false},
         {"the strip's colour", true, {1.0f, 2.0f, kRed}, true},
         {"the same", true, {1.0f, 2.0f, kRed}, false},
+        {"the model's light", true, {1.0f, 2.0f, kRed, 0.5f}, true},
+        {"the same", true, {1.0f, 2.0f, kRed, 0.5f}, false},
         {"the pause over", false, {1.0f, 2.0f, kRed}, true},
         {"paused again", true, {1.0f, 2.0f, kRed}, true},
         {"the same", true, {1.0f, 2.0f, kRed}, false},
     };
+    KaLight* light = new KaLight();
     std::vector<D3DCOLOR> last;
     for (const auto& f : frames) {
         RenderChannel_SetScenePaused(f.paused);
         const uint64_t stillBefore = RenderChannel_GetStillSceneCount();
-        const uint32_t draws = Frame([&] { QueuePausedScene(f.scene); });
+        const uint32_t draws = Frame([&] { QueuePausedScene(f.scene, light); });
         EXPECT_EQ(RenderChannel_GetStillSceneCount() - stillBefore, f.drawn ? 0u : 1u) << f.what;
         const std::vector<D3DCOLOR> picture = ReadBackBuffer();
         if (f.drawn) {
@@ -698,11 +706,13 @@ TEST_F(RenderChannelStillGl, APausedSceneOfModelsAndEffectsIsHeldUntilItChanges)
         last = picture;
     }
     NextFrame();
-    QueuePausedScene({});
+    QueuePausedScene({}, light);
     uint64_t digest = 0;
     EXPECT_FALSE(RenderChannel_DigestScene(11, false, &digest)) << "models and effects need the pause";
     EXPECT_TRUE(RenderChannel_DigestPausedScene(11, false, &digest));
     RenderChannel_SetScenePaused(false);
+    RenderChannel_GetEnv(11)->CopyLightSetOnWrite()->SetLight(0, nullptr);
+    light->Release();
 }
 
 }  // namespace

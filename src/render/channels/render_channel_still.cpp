@@ -17,6 +17,9 @@
 #include "scenegfx/env/ka_qmx_env_entry.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/light/ka_attr.h"
+#include "scenegfx/light/ka_env_light_set.h"
+#include "scenegfx/light/ka_light.h"
+#include "scenegfx/light/ka_light_record.h"
 #include "scenegfx/model/ka_model_draw_entry.h"
 #include "scenegfx/object/ka_forester_entry.h"
 #include "scenegfx/post/ka_post_shader.h"
@@ -160,16 +163,34 @@ void DigestModelRecord(const KaModelDrawEntry& r, Digest* digest) {
     if (r.userValues != nullptr) digest->Bytes(r.userValues, sizeof *r.userValues);
 }
 
+void DigestLight(const KaLight* light, Digest* digest) {
+    digest->Value(light);
+    if (light == nullptr) return;
+    digest->Value(light->GetKind());
+    digest->Bytes(light->GetRecord(), sizeof(KaLightRecord));
+}
+
+// The lights an entry is lit by, as they are now (a light may change under the same set); the set
+// itself may be a copy of the frame's.
+void DigestLightSet(const KaEnvLightSet* set, Digest* digest) {
+    digest->Value(set != nullptr);
+    if (set == nullptr) return;
+    digest->Value(set->lightMask);
+    DigestLight(set->ambient, digest);
+    for (const KaLight* light : set->lights) DigestLight(light, digest);
+    digest->Bytes(set->shaderSlots, sizeof set->shaderSlots);
+}
+
 // An entry of a paused scene that does not draw from its own data alone: a model, an effect, a
 // textured or lit primitive. Nothing they read moves while the game is paused (poses, particles,
-// lights, images stand still), so the entry is known by what places it and what it shows.
+// images stand still), so the entry is known by what places it, what it shows and its lights.
 bool DigestPausedEntry(KaQmxEnvEntry* entry, Digest* digest) {
     digest->Value(entry->GetKind());
     digest->Value(entry->GetFlags());
     digest->Value(entry->GetLayer());
     digest->Value(entry->GetGroup());
     digest->Value(entry->GetSubgroup());
-    digest->Value(entry->GetLightSet());
+    DigestLightSet(entry->GetLightSet(), digest);
     if (const KaMatrix* world = entry->GetWorldMatrix()) digest->Bytes(world, sizeof *world);
     digest->Bytes(entry->GetEntryParams(), 4 * 4 * sizeof(float));
     if (float(*user)[4] = entry->GetUserParams()) digest->Bytes(user, 4 * sizeof(float));
@@ -191,7 +212,7 @@ bool DigestPausedEntry(KaQmxEnvEntry* entry, Digest* digest) {
     const auto* record = static_cast<const KaPrimRecord*>(entry->GetData());
     if (record == nullptr) return false;
     digest->Value(record->texture);
-    digest->Value(record->lightSet);
+    DigestLightSet(record->lightSet, digest);
     return true;
 }
 
