@@ -193,7 +193,7 @@ bool DigestPausedEntry(KaQmxEnvEntry* entry, Digest* digest) {
     DigestLightSet(entry->GetLightSet(), digest);
     if (const KaMatrix* world = entry->GetWorldMatrix()) digest->Bytes(world, sizeof *world);
     digest->Bytes(entry->GetEntryParams(), 4 * 4 * sizeof(float));
-    if (float(*user)[4] = entry->GetUserParams()) digest->Bytes(user, 4 * sizeof(float));
+    if (const auto* user = entry->GetUserParams()) digest->Bytes(user, 4 * sizeof(float));
     if (const KaAttr* attr = entry->GetAttr()) digest->Bytes(attr, sizeof *attr);
     if (entry->GetKind() == KA_ENTRY_FORESTER && entry->GetCallback() == nullptr) {
         const auto* record = static_cast<const KaForesterRecord*>(entry->GetData());
