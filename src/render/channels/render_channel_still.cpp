@@ -208,7 +208,8 @@ bool DigestPausedEntry(KaQmxEnvEntry* entry, Digest* digest) {
         }
         return true;
     }
-    if (entry->GetCallback() != KaDrawPrimRecord) return false;
+    // A primitive's own data is hashed by DigestEntry, which knows it by its kind and callback.
+    if (entry->GetKind() != KA_ENTRY_CALLBACK || entry->GetCallback() != KaDrawPrimRecord) return false;
     const auto* record = static_cast<const KaPrimRecord*>(entry->GetData());
     if (record == nullptr) return false;
     digest->Value(record->texture);
