@@ -22,9 +22,11 @@
 #include "game/config_scripts.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
+#include "render/channels/render_channel_still.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scenegfx/system/ka_system.h"
+#include "sound/movie/movie_texture_player.h"
 #include "sound/sound_mgr_services.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/sprite/spr_draw_queue_services.h"
@@ -108,6 +110,9 @@ int32_t GameFrame() {
         SprMgr_DrawLayer(1);
         SprMgr_DrawLayer(0);
         MlSfdServer_Frame();
+        // A paused game's scene stands still under its overlay (unless a movie plays in a texture
+        // of it): the flush may show it again.
+        RenderChannel_SetScenePaused(!g_CPauseMgr.IsRunning(1) && !MovieTexture_AnyPlaying());
         RenderChannel_FrameEndAll();
     });
 

@@ -1,6 +1,7 @@
 // The channel flush on the GL device: 64 x 64 back buffer, targets of the display size (the back
 // buffer shows their top-left 64 x 64 texels one to one), coloured screen quads queued into the
 // channels, the compositor answered by a fake channel query.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,16 +18,23 @@
 #include "render/compositor/composition_technique.h"
 #include "render/compositor/compositor_mgr.h"
 #include "render/compositor/compositor_query.h"
+#include "render/compositor/hdr_technique.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/container/ka_container.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
+#include "scenegfx/draw/ka_model_entries.h"
 #include "scenegfx/draw/ka_prim_record.h"
+#include "scenegfx/light/ka_env_light_set.h"
+#include "scenegfx/light/ka_light.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/model/ka_model_draw_entry.h"
+#include "scenegfx/object/ka_forester_entry.h"
 #include "scenegfx/prim/ka_debug_shapes.h"
 #include "scenegfx/prim/ka_prim_batch.h"
 #include "scenegfx/screen/ka_screen.h"
+#include "scenegfx/system/ka_system.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "support/scenegfx/report_recorder.h"
@@ -62,6 +70,7 @@ protected:
         m_Screen = new KaScreen();
         m_Screen->SetRect(0.0f, 0.0f, float(m_Width), float(m_Height));
         g_FakeCompositor = {11, -1};
+        RenderChannel_SetScenePaused(false);
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFlushGlBackground, 1.0f, 0);
     }
     void TearDown() override {
@@ -537,6 +546,63 @@ TEST_F(RenderChannelFlushSceneGl, SoftParticlesLeaveTheSceneComparableWhereATech
     }
 }
 
+// A paused scene under HDR: its adapted luminance follows the still picture for the frames it
+// takes to settle, and only then is the picture held; a pass constant changed (the exposure)
+// draws it again and waits again. Unpaused, such a scene always draws.
+TEST_F(RenderChannelFlushSceneGl, APausedSceneUnderATechniqueWithAHistoryIsHeldOnceItHasSettled) {
+    if (IsSkipped()) return;
+    CompositionTechnique* hdr = m_Manager->AddTechnique(0, -1);
+    ASSERT_NE(hdr, nullptr);
+    CompositorMgr_EnableTechnique(0);
+    Prepare(10);
+    Prepare(11);
+    const int32_t settle = hdr->FramesToSettle();
+    ASSERT_GT(settle, 1);
+    // Frames until the first held one, at most `limit`; -1 when none was held.
+    const auto drawnUntilStill = [this](int32_t limit) {
+        for (int32_t frame = 0; frame < limit; ++frame) {
+            const uint64_t stillBefore = RenderChannel_GetStillSceneCount();
+            NextFrame();
+            m_Manager->Main();  // the passes take this frame's constants
+            QueueStrip(kGreen, 0.0f, 32.0f);
+            RenderChannel_Flush(-1);
+            if (RenderChannel_GetStillSceneCount() != stillBefore) return frame;
+        }
+        return -1;
+    };
+    RenderChannel_SetScenePaused(false);
+    EXPECT_EQ(drawnUntilStill(settle + 4), -1) << "unpaused";
+    RenderChannel_SetScenePaused(true);
+    EXPECT_EQ(drawnUntilStill(settle + 4), settle) << "paused";
+    EXPECT_EQ(drawnUntilStill(1), 0) << "and held after";
+    ASSERT_TRUE(hdr->SetConstant("fExposure", 0x3F000000u));  // 0.5
+    EXPECT_EQ(drawnUntilStill(settle + 4), settle) << "the exposure changed";
+    RenderChannel_SetScenePaused(false);
+    EXPECT_EQ(drawnUntilStill(2), -1) << "the pause over";
+    m_Manager->RemoveAllTechniques();
+}
+
+// The HDR adaptation's settling time grows with its time constant; one too long to wait for, or
+// none at all (not a number), holds no paused picture.
+TEST_F(RenderChannelFlushSceneGl, TheHdrAdaptationSettlesInFramesByItsTimeConstant) {
+    if (IsSkipped()) return;
+    CompositionTechnique* hdr = m_Manager->AddTechnique(0, -1);
+    ASSERT_NE(hdr, nullptr);
+    const struct {
+        uint32_t bits;
+        int32_t frames;
+    } cases[] = {{0x40400000u, 80},   // 3 frames
+                 {0x00000000u, 8},    // 0: the measured value at once
+                 {0x3F800000u, 32},   // 1
+                 {0x4E6E6B28u, -1},   // 1e9
+                 {0x7FC00000u, -1}};  // NaN
+    for (const auto& c : cases) {
+        ASSERT_TRUE(hdr->SetConstant("g_adapted", c.bits));
+        EXPECT_EQ(hdr->FramesToSettle(), c.frames) << std::hex << c.bits;
+    }
+    m_Manager->RemoveAllTechniques();
+}
+
 class RenderChannelStillGl : public RenderChannelFlushGl {
 protected:
     void SetUp() override {
@@ -630,6 +696,92 @@ TEST_F(RenderChannelStillGl, AScenePartNotKnownByItsDataDrawsEveryFrame) {
         EXPECT_EQ(RenderChannel_GetStillSceneCount(), stillBefore) << c.what;
         EXPECT_EQ(Pixel(10, 20) & 0xFFFFFF, kGreen & 0xFFFFFF) << c.what;
     }
+}
+
+// A model's draw record (a model the draw skips) and an effect whose forester is gone, queued into
+// channel 11 beside a strip: a scene the digest knows only while the game is paused.
+struct PausedScene {
+    float modelFrame = 0.0f;
+    float modelX = 0.0f;
+    uint32_t colour = kGreen;
+    float lightRed = 1.0f;  // of the light the model is lit by
+};
+
+void QueuePausedScene(const PausedScene& scene, KaLight* light) {
+    QueueStrip(scene.colour, 0.0f, 32.0f);
+    KaEnv* env = RenderChannel_Select(11);
+    ASSERT_NE(env, nullptr);
+    light->SetColorRGBA(scene.lightRed, 1.0f, 1.0f, 1.0f);
+    env->CopyLightSetOnWrite()->SetLight(0, light);
+    KaMatrix place;
+    KaMatrixIdentity(&place);
+    place.m[12] = scene.modelX;
+    env->PushMatrix();
+    env->LoadMatrix(&place);
+    KaQmxEnvEntry* entry = env->AddObjectEntry();
+    ASSERT_NE(entry, nullptr);
+    auto* record = static_cast<KaModelDrawEntry*>(KaEntryAlloc(int32_t(sizeof(KaModelDrawEntry))));
+    ASSERT_NE(record, nullptr);
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    record->block.frame = scene.modelFrame;
+    record->block.textureIndex = -1;
+    entry->SetCallback(KaDrawModelEntries, record);
+    env->PopMatrix();
+    ASSERT_NE(KaQueueForester(nullptr), nullptr);
+}
+
+// While the game is paused its models and effects stand still: the scene draws once and is held
+// until what places or shows them changes, or the pause ends.
+TEST_F(RenderChannelStillGl, APausedSceneOfModelsAndEffectsIsHeldUntilItChanges) {
+    if (IsSkipped()) return;
+    const struct {
+        const char* what;
+        bool paused;
+        PausedScene scene;
+        bool drawn;
+    } frames[] = {
+        {"unpaused", false, {}, true},
+        {"unpaused, the same", false, {}, true},
+        {"paused", true, {}, true},
+        {"the same", true, {}, false},
+        {"the same again", true, {}, false},
+        {"the model's frame moved", true, {1.0f, 0.0f, kGreen}, true},
+        {"the same", true, {1.0f, 0.0f, kGreen}, false},
+        {"the model moved", true, {1.0f, 2.0f, kGreen}, true},
+        {"the same", true, {1.0f, 2.0f, kGreen}, false},
+        {"the strip's colour", true, {1.0f, 2.0f, kRed}, true},
+        {"the same", true, {1.0f, 2.0f, kRed}, false},
+        {"the model's light", true, {1.0f, 2.0f, kRed, 0.5f}, true},
+        {"the same", true, {1.0f, 2.0f, kRed, 0.5f}, false},
+        {"the pause over", false, {1.0f, 2.0f, kRed}, true},
+        {"paused again", true, {1.0f, 2.0f, kRed}, true},
+        {"the same", true, {1.0f, 2.0f, kRed}, false},
+    };
+    KaLight* light = new KaLight();
+    std::vector<D3DCOLOR> last;
+    for (const auto& f : frames) {
+        RenderChannel_SetScenePaused(f.paused);
+        const uint64_t stillBefore = RenderChannel_GetStillSceneCount();
+        const uint32_t draws = Frame([&] { QueuePausedScene(f.scene, light); });
+        EXPECT_EQ(RenderChannel_GetStillSceneCount() - stillBefore, f.drawn ? 0u : 1u) << f.what;
+        const std::vector<D3DCOLOR> picture = ReadBackBuffer();
+        if (f.drawn) {
+            EXPECT_GT(draws, 1u) << f.what;
+        } else {
+            EXPECT_EQ(draws, 1u) << f.what << ": the final composite alone";
+            EXPECT_EQ(picture, last) << f.what;
+        }
+        EXPECT_EQ(Pixel(4, 20) & 0xFFFFFF, f.scene.colour & 0xFFFFFF) << f.what;
+        last = picture;
+    }
+    NextFrame();
+    QueuePausedScene({}, light);
+    uint64_t digest = 0;
+    EXPECT_FALSE(RenderChannel_DigestScene(11, false, &digest)) << "models and effects need the pause";
+    EXPECT_TRUE(RenderChannel_DigestPausedScene(11, false, &digest));
+    RenderChannel_SetScenePaused(false);
+    RenderChannel_GetEnv(11)->CopyLightSetOnWrite()->SetLight(0, nullptr);
+    light->Release();
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ public:
     // Whether this frame's picture depends on this frame's inputs alone: no pass reads an output
     // of an earlier frame (an adaptation, an after-image). A still scene may then be shown again.
     virtual bool KeepsNoPicture() const { return false; }
+    // The frames this technique's picture takes to reach a fixed point once its input stands
+    // still: 0 when no pass reads an output of an earlier frame, -1 when it may never get there.
+    virtual int32_t FramesToSettle() const { return KeepsNoPicture() ? 0 : -1; }
     // The channel the technique's image comes from: the previous enabled technique's output,
     // else the main scene.
     int32_t GetInputChannel() const;

@@ -83,6 +83,8 @@ public:
 class DepthOfFieldTechnique : public CompositionTechnique {
 public:
     explicit DepthOfFieldTechnique(CompositorManager* manager) : CompositionTechnique(manager, 10) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     // The focus values from channel 11's camera, then the passes.
     void Update() override;
 

@@ -18,6 +18,8 @@ protected:
 class DepthTechnique : public CompositionTechnique {
 public:
     explicit DepthTechnique(CompositorManager* manager) : CompositionTechnique(manager, 14) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
 
 protected:
     void BuildPasses() override;

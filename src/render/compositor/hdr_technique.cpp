@@ -1,5 +1,6 @@
 #include "render/compositor/hdr_technique.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -211,6 +212,14 @@ bool HDRTechnique::ClearAdaptationTarget(int32_t passId) {
                   1.0f, 0);
     frameBuffer->Unbind();
     return true;
+}
+
+int32_t HDRTechnique::FramesToSettle() const {
+    constexpr float kLongestTimeConstant = 10000.0f;
+    const auto* pass = static_cast<const AdaptedPass*>(FindPass(kHDRAdaptedPassId));
+    const float constant = pass != nullptr ? std::max(pass->adapted, 0.0f) : 0.0f;
+    if (!(constant <= kLongestTimeConstant)) return -1;
+    return 8 + static_cast<int32_t>(std::ceil(24.0f * constant));
 }
 
 void HDRTechnique::SetEnabled(int32_t enabled) {

@@ -142,6 +142,10 @@ public:
     explicit HDRTechnique(CompositorManager* manager) : CompositionTechnique(manager, 0) {}
     // Switching on clears both adaptation targets, so adaptation restarts from the clear value.
     void SetEnabled(int32_t enabled) override;
+    // The adapted luminance moves 1 - e^(-1/t) of the way to the measured one each frame (t: the
+    // adapted pass's time constant in frames) and is kept at half precision, where from any start
+    // it stops moving within 24 t + 8 frames; -1 for a time constant too long to wait for.
+    int32_t FramesToSettle() const override;
 
 protected:
     void BuildPasses() override;

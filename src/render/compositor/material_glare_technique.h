@@ -76,6 +76,8 @@ protected:
 class MaterialGlareTechnique : public CompositionTechnique {
 public:
     explicit MaterialGlareTechnique(CompositorManager* manager) : CompositionTechnique(manager, 2) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     // The tables, then the constant upload.
     void Update() override;
     // No glare object drawn: the selection, its blur and so the added glow are black.

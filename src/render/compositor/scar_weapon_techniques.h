@@ -34,6 +34,8 @@ protected:
 class ScarEmissionTechnique : public CompositionTechnique {
 public:
     explicit ScarEmissionTechnique(CompositorManager* manager) : CompositionTechnique(manager, 1) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     ~ScarEmissionTechnique() override = default;
     // No scar drawn: the filtered emission is black and the composition adds nothing.
     bool IsIdle() const override;
@@ -53,6 +55,8 @@ protected:
 class WeaponComposeTechnique : public CompositionTechnique {
 public:
     explicit WeaponComposeTechnique(CompositorManager* manager) : CompositionTechnique(manager, 3) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     ~WeaponComposeTechnique() override = default;
     // No weapon drawn: the layer is transparent everywhere.
     bool IsIdle() const override;

@@ -41,6 +41,8 @@ private:
 class BorderTechnique : public CompositionTechnique {
 public:
     explicit BorderTechnique(CompositorManager* manager);
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     ~BorderTechnique() override;
     // Forces the game camera's near distance, then the constant upload.
     void Update() override;
@@ -80,6 +82,8 @@ private:
 class ColorFilterTechnique : public CompositionTechnique {
 public:
     explicit ColorFilterTechnique(CompositorManager* manager) : CompositionTechnique(manager, 8) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
 
 protected:
     void BuildPasses() override;
@@ -98,6 +102,8 @@ protected:
 class RadialBlurTechnique : public CompositionTechnique {
 public:
     explicit RadialBlurTechnique(CompositorManager* manager) : CompositionTechnique(manager, 7) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
 
 protected:
     void BuildPasses() override;
@@ -120,6 +126,8 @@ protected:
 class RefractionTechnique : public CompositionTechnique {
 public:
     explicit RefractionTechnique(CompositorManager* manager);
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     ~RefractionTechnique() override;
 
 protected:
@@ -139,6 +147,8 @@ protected:
 class SepiaTechnique : public CompositionTechnique {
 public:
     explicit SepiaTechnique(CompositorManager* manager) : CompositionTechnique(manager, 6) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
 
 protected:
     void BuildPasses() override;

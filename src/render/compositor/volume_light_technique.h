@@ -80,6 +80,8 @@ protected:
 class VolumeLightTechnique : public CompositionTechnique {
 public:
     explicit VolumeLightTechnique(CompositorManager* manager) : CompositionTechnique(manager, 12) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
 
 protected:
     void BuildPasses() override;

@@ -62,6 +62,8 @@ private:
 class WaterWaveTechnique : public CompositionTechnique {
 public:
     explicit WaterWaveTechnique(CompositorManager* manager) : CompositionTechnique(manager, 4) {}
+    // Its passes read this frame's images alone.
+    int32_t FramesToSettle() const override { return 0; }
     // Every slot free: nothing displaces the image.
     bool IsIdle() const override;
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Every player alive, for the question whether a movie is moving in a texture.
+std::vector<const MovieTexturePlayer*> g_TexturePlayers;
+
 constexpr int32_t kTexturePlayerDefaultWidth = 1920;
 constexpr int32_t kTexturePlayerDefaultHeight = 1080;
 
@@ -32,10 +35,17 @@ IDirect3DTexture9* TexturePlayerTexture(KaTextureSurface* surface) {
 
 }  // namespace
 
-MovieTexturePlayer::MovieTexturePlayer() = default;
+MovieTexturePlayer::MovieTexturePlayer() { g_TexturePlayers.push_back(this); }
 
 MovieTexturePlayer::~MovieTexturePlayer() {
     Close();
+    std::erase(g_TexturePlayers, this);
+}
+
+bool MovieTexture_AnyPlaying() {
+    for (const MovieTexturePlayer* player : g_TexturePlayers)
+        if (player->GetState() == MOVIE_TEXTURE_PLAYING) return true;
+    return false;
 }
 
 void MovieTexturePlayer::Close() {

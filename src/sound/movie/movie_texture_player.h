@@ -71,3 +71,6 @@ private:
     std::string m_Path;
     KaTextureSurface* m_Texture = nullptr;
 };
+
+// Whether any player's movie is playing into its texture (it moves on while the game is paused).
+bool MovieTexture_AnyPlaying();

@@ -2,6 +2,8 @@
 // time, volume mapping, play, loop, pause, end and error states, and the frames in its texture.
 #include "sound/movie/movie_texture_player.h"
 
+#include <memory>
+
 #include "movie_fixture.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
@@ -138,6 +140,29 @@ TEST_F(MovieTexturePlayerTest, PlaysFramesIntoTheTextureAndEnds) {
     ASSERT_TRUE(player.Play(0));  // again from the start
     Frame(player);
     EXPECT_EQ(player.GetState(), MOVIE_TEXTURE_PLAYING);
+}
+
+// Whether a movie moves on in some texture: only while one of the living players plays.
+TEST_F(MovieTexturePlayerTest, AnyPlayingAsksEveryLivingPlayer) {
+    EXPECT_FALSE(MovieTexture_AnyPlaying());
+    MovieTexturePlayer idle;
+    auto playing = std::make_unique<MovieTexturePlayer>();
+    ASSERT_TRUE(playing->Open(Write("a.sfd", PlayerRecipe(4)).c_str(), nullptr));
+    EXPECT_FALSE(MovieTexture_AnyPlaying()) << "opened";
+    ASSERT_TRUE(playing->Play(0));
+    EXPECT_TRUE(MovieTexture_AnyPlaying());
+    playing->Pause();
+    EXPECT_FALSE(MovieTexture_AnyPlaying()) << "paused";
+    playing->Resume();
+    EXPECT_TRUE(MovieTexture_AnyPlaying());
+    Frame(*playing, 12);
+    EXPECT_EQ(playing->GetState(), MOVIE_TEXTURE_ENDED);
+    EXPECT_FALSE(MovieTexture_AnyPlaying()) << "ended";
+    playing->Stop();
+    ASSERT_TRUE(playing->Play(0));
+    EXPECT_TRUE(MovieTexture_AnyPlaying());
+    playing.reset();
+    EXPECT_FALSE(MovieTexture_AnyPlaying()) << "deleted while playing";
 }
 
 TEST_F(MovieTexturePlayerTest, ALoopingMovieStaysInPlayAndABrokenOneFails) {
