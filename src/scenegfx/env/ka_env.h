@@ -155,47 +155,49 @@ private:
     KaQmxEnvEntry* AddEntry(int32_t group, int32_t subgroup, int32_t kind, bool readsAttrOnly);
     KaAttr* ShareAttr(bool readsAttrOnly);
 
-    KaEnv* m_Prev = nullptr;
-    KaEnv* m_Next = nullptr;
-    KaCamera* m_Camera = nullptr;
-    KaScreen* m_Screen = nullptr;
-    const KaMatrix* m_ProjectionOverride = nullptr;
-    float m_EntryParams[4][4] = {};
+    // What queuing an entry and the copy-on-write calls read and write, together on the first
+    // lines: an environment that takes a few entries a frame touches these and little else.
+    KaAttr* m_Attr = &m_OwnAttr;
+    int32_t m_AttrShared = 0;
+    int32_t m_EntriesUsed = 0;
+    // The block the last entry that only reads its attributes took this frame (never written
+    // again), while no other entry was added after it.
+    const KaAttr* m_LastReadOnlyAttr = nullptr;
+    KaEnvLightSet* m_LightSet = &m_OwnLightSet;
+    float (*m_UserParams)[4] = nullptr;
+    KaMatrixStack* m_MatrixStack = nullptr;
+    KaQmxEnvEntry* m_Entries = nullptr;
+    uint8_t* m_MatrixSlots = nullptr;
+    float (*m_EntryParamsSlots)[4][4] = nullptr;
     // This frame's copy of the entry parameters the last entry captured, while they were not
     // handed out for writing since; null otherwise. Copies live beside the matrix slots, one
     // at most per entry.
     const float (*m_EntryParamsCapture)[4] = nullptr;
     int32_t m_EntryParamsCaptured = 0;
+    int32_t m_EntryCapacity = 0;
+    int32_t m_LightSetShared = 0;
+    int32_t m_UserParamsShared = 0;
+    int32_t m_UserParamCount = 0;
+    int32_t m_DefaultObjectKind = KA_ENTRY_OBJECT;
+    KaEnv* m_Prev = nullptr;
+    KaEnv* m_Next = nullptr;
+    KaCamera* m_Camera = nullptr;
+    KaScreen* m_Screen = nullptr;
+    const KaMatrix* m_ProjectionOverride = nullptr;
+    QmxEnv* m_RuntimeEnv = nullptr;
+    float m_EntryParams[4][4] = {};
     KaMatrix m_ViewMatrix = {};
     KaAttr m_OwnAttr;
-    KaAttr* m_Attr = &m_OwnAttr;
-    int32_t m_AttrShared = 0;
-    // The block the last entry that only reads its attributes took this frame (never written
-    // again), while no other entry was added after it.
-    const KaAttr* m_LastReadOnlyAttr = nullptr;
     const KaAttr* m_LastAttr = nullptr;
     KaEnvLightSet m_OwnLightSet;
-    KaEnvLightSet* m_LightSet = &m_OwnLightSet;
-    int32_t m_LightSetShared = 0;
     const KaEnvLightSet* m_LastLightSet = nullptr;
     uint32_t m_LastLightMask = KA_ENV_LIGHT_MASK_ALL;
     float (*m_OwnUserParams)[4] = nullptr;
-    float (*m_UserParams)[4] = nullptr;
-    int32_t m_UserParamsShared = 0;
-    int32_t m_UserParamCount = 0;
     const float (*m_LastUserParams)[4] = nullptr;
-    KaMatrixStack* m_MatrixStack = nullptr;
     KaEnvStackChunk* m_AttrStack = nullptr;
     KaEnvStackChunk* m_LightSetStack = nullptr;
-    KaQmxEnvEntry* m_Entries = nullptr;
     void* m_MatrixSlotBlock = nullptr;
-    int32_t m_EntryCapacity = 0;
-    uint8_t* m_MatrixSlots = nullptr;
-    float (*m_EntryParamsSlots)[4][4] = nullptr;
-    int32_t m_EntriesUsed = 0;
-    QmxEnv* m_RuntimeEnv = nullptr;
     KaShadowStageRecord* m_ShadowStages[KA_ENV_SHADOW_STAGES] = {};
-    int32_t m_DefaultObjectKind = KA_ENTRY_OBJECT;
     int32_t m_DrawnWhileEmpty = 0;
     // The last empty DrawTo's frame buffer and colour-clear flag (its clear colour and depth flag
     // are m_ShownClearColour and m_ShownClearDepth); valid until a pass draws elsewhere or fails.
