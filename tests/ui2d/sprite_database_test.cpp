@@ -115,6 +115,53 @@ TEST_F(SpriteDatabaseTest, IdsTranslateToHandlesAndBack) {
     EXPECT_EQ(bySlot->textures[0].second, 0x10005u);  // by slot the lists keep the file's order
 }
 
+// A set id or a local id the file gives twice answers with its first entry in the file; the
+// handles of the sets after a repeated one, and the ids between repeats, are found as well.
+TEST_F(SpriteDatabaseTest, RepeatedIdsAnswerWithTheirFirstEntry) {
+    Load(BuildSpriteDatabase({
+        {9, "SET_A", "a.farc", {{3, "A3"}, {1, "A1"}, {3, "A3_AGAIN"}, {2, "A2"}}, {}},
+        {4, "SET_B", "b.farc", {{1, "B1"}}, {{0x10002, "TB2"}, {0x10000, "TB0"}, {0x10002, "TB2_AGAIN"}}},
+        {9, "SET_A_AGAIN", "a2.farc", {{5, "A5_HIDDEN"}}, {{0x10001, "TA1_HIDDEN"}}},
+        {11, "SET_C", "c.farc", {{0, "C0"}, {0xFFFF, "C_LAST"}}, {{0x1FFFF, "TC_LAST"}}},
+    }));
+    ASSERT_TRUE(m_Parsed);
+    struct Case {
+        uint32_t id;
+        int32_t handle;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Id(9, 3), Id(0, 0), "A3"},  // first of the two 3s in the file
+        {Id(9, 1), Id(0, 1), "A1"},
+        {Id(9, 2), Id(0, 3), "A2"},
+        {Id(4, 1), Id(1, 0), "B1"},
+        {Id(4, 0x10000), Id(1, 1), "TB0"},
+        {Id(4, 0x10002), Id(1, 0), "TB2"},
+        {Id(9, 5), -1, nullptr},  // only the first set 9 is searched
+        {Id(9, 0x10001), -1, nullptr},
+        {Id(11, 0), Id(3, 0), "C0"},
+        {Id(11, 0xFFFF), Id(3, 1), "C_LAST"},
+        {Id(11, 0x1FFFF), Id(3, 0), "TC_LAST"},
+        {Id(11, 1), -1, nullptr},
+        {Id(10, 0), -1, nullptr},
+        {Id(12, 0), -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const bool texture = (c.id & kTextureIdBit) != 0;
+        EXPECT_EQ(texture ? SpriteDatabase_TextureHandle(c.id) : SpriteDatabase_SpriteHandle(c.id), c.handle)
+            << std::hex << c.id;
+        // The other kind never answers.
+        EXPECT_EQ(texture ? SpriteDatabase_SpriteHandle(c.id) : SpriteDatabase_TextureHandle(c.id), -1)
+            << std::hex << c.id;
+        EXPECT_STREQ(texture ? SpriteDatabase_TextureName(c.id) : SpriteDatabase_SpriteName(c.id), c.name)
+            << std::hex << c.id;
+    }
+    // A cleared database answers nothing.
+    SpriteDatabase_Clear(&SpriteDatabase_Get());
+    EXPECT_EQ(SpriteDatabase_SpriteHandle(Id(9, 3)), -1);
+    EXPECT_EQ(SpriteDatabase_TextureHandle(Id(4, 0x10000)), -1);
+}
+
 TEST_F(SpriteDatabaseTest, DamagedDatabasesLoadNoSets) {
     struct Case {
         const char* what;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "framework/base/vo_debug.h"
 
@@ -80,6 +81,28 @@ bool ReadList(const DbReader& file, uint32_t listOffset, bool textures, uint32_t
     return true;
 }
 
+// The id-to-handle index. A set id or local id given twice answers with its first entry, as the
+// searches of the sorted lists do; set ids below the limit and local ids below 2^17 keep the
+// combined ids ascending in the lists' order (textures carry bit 16: a set's follow its sprites).
+void IndexHandles(SpriteDatabase* database) {
+    std::vector<std::pair<uint32_t, int32_t>>& index = database->handleOfId;
+    index.clear();
+    const std::pair<uint32_t, SpriteSetInfo>* previous = nullptr;
+    for (const auto& entry : database->bySetId) {
+        if (previous != nullptr && previous->first == entry.first) continue;
+        previous = &entry;
+        const uint32_t slot = entry.second.first;
+        for (const std::vector<SpriteItem>* list : {&entry.second.sprites, &entry.second.textures}) {
+            for (size_t i = 0; i < list->size(); ++i) {
+                const SpriteItem& item = (*list)[i];
+                if (i > 0 && (*list)[i - 1].first == item.first) continue;
+                index.emplace_back((entry.first << kSpriteIdShift) | item.first,
+                                   static_cast<int32_t>((slot << kSpriteIdShift) | item.second));
+            }
+        }
+    }
+}
+
 bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
     uint32_t setCount = 0;
     uint32_t table = 0;
@@ -116,6 +139,7 @@ bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
     auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(database->bySetId.begin(), database->bySetId.end(), byKey);
     std::stable_sort(database->bySlot.begin(), database->bySlot.end(), byKey);
+    IndexHandles(database);
     return true;
 }
 
@@ -150,9 +174,11 @@ const SpriteItem* ItemOfHandle(uint32_t handle, bool texture, uint32_t* setId) {
 }
 
 int32_t HandleOf(uint32_t id, bool texture) {
-    uint32_t slot = 0;
-    const SpriteItem* item = ItemOfId(id, texture, &slot);
-    return item == nullptr ? -1 : static_cast<int32_t>((slot << kSpriteIdShift) | item->second);
+    if (((id & kTextureIdBit) != 0) != texture) return -1;
+    const std::vector<std::pair<uint32_t, int32_t>>& index = g_database.handleOfId;
+    auto it = std::lower_bound(index.begin(), index.end(), id,
+                               [](const std::pair<uint32_t, int32_t>& e, uint32_t k) { return e.first < k; });
+    return it != index.end() && it->first == id ? it->second : -1;
 }
 
 int32_t IdOfHandle(uint32_t handle, bool texture) {
@@ -176,6 +202,7 @@ bool SpriteDatabase_Parse(const uint8_t* data, uint64_t size, SpriteDatabase* da
 void SpriteDatabase_Clear(SpriteDatabase* database) {
     database->bySetId.clear();
     database->bySlot.clear();
+    database->handleOfId.clear();
 }
 
 SpriteDatabase& SpriteDatabase_Get() {

@@ -43,6 +43,10 @@ struct SpriteSetInfo {
 struct SpriteDatabase {
     std::vector<std::pair<uint32_t, SpriteSetInfo>> bySetId;
     std::vector<std::pair<uint32_t, SpriteSetInfo>> bySlot;
+    // Every id the by-id lists answer, ascending, with its runtime handle: what a draw asks each
+    // frame, found in one small array instead of the set table and then the set's list (each
+    // step of those searches a line of its own). Built by the parse.
+    std::vector<std::pair<uint32_t, int32_t>> handleOfId;
 };
 
 // Builds the database from the file's bytes. Any fault (table, list or name outside the file,
